@@ -1,0 +1,56 @@
+// The DOS console: a keyboard buffer read with getch/kbhit, and text output
+// to standard output byte for byte.
+//
+// Keys without a character code (function, cursor and editing keys) enter
+// the buffer as two codes, 0 and then the key's scan code, as the DOS
+// keyboard delivered them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Waits for a key code and returns it (0-255), unechoed. This is where a
+// key script is pressed, the screen presented and a pending quit carried out.
+int getch();
+// Non-zero when a key code is waiting. Cheap: it is polled once per plotted
+// step of a drawing.
+int kbhit();
+
+// Formatted output to standard output, like printf; "\n\r" stays "\n\r".
+// A BEL written while graphics is on also rings the display's bell.
+int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Text attributes and cursor; escape sequences only when standard output
+// is a terminal, nothing otherwise.
+void textcolor(int color);
+void textbackground(int color);
+void clrscr();
+void gotoxy(int x, int y);
+
+// --- For the display backends and the platform itself ---
+
+// Appends codes to the keyboard buffer (a key press from the window).
+void console_push_key(uint8_t code);
+void console_push_key(uint8_t code, uint8_t second_code);
+// Throws away everything waiting in the keyboard buffer.
+void console_flush_keys();
+// Takes the first Esc (27) out of the keyboard buffer, leaving the other
+// codes waiting in their order; false when there is none. Used while the
+// player runs: Esc stops it and is not passed on.
+bool console_take_escape();
+
+// Counts every byte written through cprintf or dos::printf, for the BEL
+// accounting; called by both.
+void console_write(const char* bytes, std::size_t count);
+
+// A quit asked for from outside (window closed, SIGINT/SIGTERM/SIGHUP) is
+// carried out by this handler at the next point where the program asks for
+// keys, sleeps or waits. The command loop installs its shutdown here.
+void console_set_quit_handler(void (*handler)());
+void console_request_quit();
+bool console_quit_requested();
+// Called at every waiting point: runs the quit handler if a quit is pending.
+void console_check_quit();
+
+// Installs SIGINT, SIGTERM and SIGHUP handlers that request a quit.
+void console_install_signal_handlers();

@@ -1,0 +1,107 @@
+// DOS file, directory and process services on a Linux file system.
+//
+// The program speaks DOS names: upper case, "\" as separator. Opening,
+// testing, deleting, renaming or copying an existing file resolves each path
+// component case-insensitively against its directory (an exact match first,
+// otherwise the first match in sorted order); "\" and "/" both separate; a
+// name that matches nothing is used as given, so a new file gets the spelling
+// the program or the user gave.
+//
+// Calls whose names clash with the C library live in namespace dos; the
+// others carry their DOS names.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// The Linux path a DOS name stands for, resolved as described above.
+std::string resolve_path(const char* dos_name);
+
+// fopen through name resolution. Modes as in C ("rb+", "wb+", ...).
+FILE* fopen(const char* name, const char* mode);
+// fclose; also deletes a file made by dos::tmpfile.
+int fclose(FILE* stream);
+
+// The file-status record: only the size is used.
+struct file_status {
+    int32_t st_size;
+};
+// 0 and *status filled, or -1.
+int stat(const char* name, file_status* status);
+
+// 0 or -1.
+int unlink(const char* name);
+// As on DOS: fails (-1) when the target exists, 0 on success.
+int rename(const char* from, const char* to);
+// Renames over an existing target in one atomic step; 0 or -1.
+int replace_file(const char* from, const char* to);
+// A byte copy of `from` written under a temporary name beside `to` and then
+// renamed over it, so `to` is never half-written. No command interpreter is
+// involved. 0 or -1 (and then `to` is as it was).
+int copy_file(const char* from, const char* to);
+// True when both names reach the same file: the same existing file, or the
+// same path for names that do not exist yet.
+bool same_file(const char* a, const char* b);
+
+// A new file "TMP<n>.$$$" in the current directory, created exclusively,
+// opened "wb+", and deleted by dos::fclose. nullptr when none can be made.
+FILE* tmpfile();
+
+// Output to standard output, like printf; BEL bytes count as bells.
+int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Whole seconds; real with a window, recorded and instant headless.
+void sleep(unsigned seconds);
+
+// gcvt as DOS had it: `digits` significant digits, %g style (trailing zeros
+// and a trailing point dropped: 1, 10, 0.5, 2.5, 1e-05).
+char* gcvt(double value, int digits, char* buffer);
+
+}  // namespace dos
+
+// --- Directory search ---
+
+constexpr int FA_RDONLY = 0x01;
+constexpr int FA_HIDDEN = 0x02;
+constexpr int FA_SYSTEM = 0x04;
+constexpr int FA_LABEL = 0x08;
+constexpr int FA_DIREC = 0x10;
+constexpr int FA_ARCH = 0x20;
+
+struct ffblk {
+    std::string ff_name;  // as stored on disk; may be longer than 8.3
+    int ff_attrib = 0;
+    int32_t ff_fsize = 0;
+    // Search state: the sorted matches and the next one to hand out.
+    std::vector<ffblk> pending;
+    std::size_t next = 0;
+};
+// DOS wildcard rules: name and extension matched separately, "*" fills the
+// rest of its part, "?" matches one character or none at the end;
+// case-insensitive; entries whose attributes the mask does not admit are
+// left out (ordinary files always match); names sorted. "." and ".." are
+// delivered like DOS did for a subdirectory. 0 on a match, -1 when none.
+int findfirst(const char* pathname, ffblk* block, int attrib);
+int findnext(ffblk* block);
+// The DOS wildcard match of one name against one pattern (no directory part).
+bool dos_wildcard_match(const char* pattern, const char* name);
+
+// --- Processes ---
+
+constexpr int P_WAIT = 0;
+// Starts `path` found in the current directory, then along PATH, with
+// exactly the arguments given (arg0 first, ending in nullptr), and waits.
+// Returns its exit status, or -1 with errno set: ENOMEM, ENOENT, ENOEXEC,
+// or whatever else the start failed with. While it waits the display stays
+// responsive; Esc pressed in the window stops the child.
+int spawnlp(int mode, const char* path, const char* arg0, ...);
+int spawnvp(int mode, const char* path, const std::vector<std::string>& args);
+
+// --- Strings ---
+
+char* strupr(char* text);
+char* itoa(int value, char* buffer, int radix);

@@ -1,0 +1,106 @@
+// BGI-style graphics as pure software on a 640 x 350 framebuffer of EGA
+// colour numbers 0-15. Coordinates are relative to the current viewport;
+// everything the program draws goes through these calls, and the display
+// backend only ever sees the finished framebuffer.
+#pragma once
+
+#include <cstdint>
+
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 350;
+
+// Driver and mode numbers understood by initgraph.
+constexpr int DETECT = 0;
+constexpr int EGA = 3;
+constexpr int EGAHI = 1;
+
+// graphresult codes.
+constexpr int grOk = 0;
+constexpr int grNoInitGraph = -1;
+constexpr int grNotDetected = -2;
+constexpr int grInvalidDriver = -4;
+constexpr int grInvalidMode = -10;
+
+// Write modes (setwritemode) and putimage operations.
+constexpr int COPY_PUT = 0;
+constexpr int XOR_PUT = 1;
+constexpr int OR_PUT = 2;
+constexpr int AND_PUT = 3;
+constexpr int NOT_PUT = 4;
+
+// Fill patterns: only the two that paint a uniform colour are distinct.
+constexpr int EMPTY_FILL = 0;  // background colour
+constexpr int SOLID_FILL = 1;  // fill colour
+
+// Text.
+constexpr int DEFAULT_FONT = 0;
+constexpr int TRIPLEX_FONT = 1;
+constexpr int HORIZ_DIR = 0;
+constexpr int LEFT_TEXT = 0;
+constexpr int CENTER_TEXT = 1;
+constexpr int RIGHT_TEXT = 2;
+constexpr int BOTTOM_TEXT = 0;
+constexpr int TOP_TEXT = 2;
+
+// Things registerbgidriver/registerbgifont can be handed. The renderer is
+// built in, so registering always succeeds; they exist so start-up reads
+// as it does on DOS.
+extern const char EGAVGA_driver[];
+extern const char triplex_font[];
+int registerbgidriver(const void* driver);
+int registerbgifont(const void* font);
+
+void initgraph(int* graphdriver, int* graphmode, const char* driver_path);
+int graphresult();
+const char* grapherrormsg(int errorcode);
+void closegraph();
+bool graphics_active();
+
+int getmaxx();
+int getmaxy();
+
+struct viewporttype {
+    int left, top, right, bottom;
+    int clip;
+};
+void setviewport(int left, int top, int right, int bottom, int clip);
+void getviewsettings(viewporttype* viewport);
+void cleardevice();
+void clearviewport();
+
+void setcolor(int color);
+int getcolor();
+void setbkcolor(int color);
+int getbkcolor();
+void setfillstyle(int pattern, int color);
+void setwritemode(int mode);
+
+void putpixel(int x, int y, int color);
+int getpixel(int x, int y);
+void moveto(int x, int y);
+void moverel(int dx, int dy);
+int getx();
+int gety();
+void line(int x1, int y1, int x2, int y2);
+void lineto(int x, int y);
+void linerel(int dx, int dy);
+void rectangle(int left, int top, int right, int bottom);
+void bar(int left, int top, int right, int bottom);
+void bar3d(int left, int top, int right, int bottom, int depth, int topflag);
+
+void settextstyle(int font, int direction, int charsize);
+void settextjustify(int horiz, int vert);
+void outtext(const char* text);
+void outtextxy(int x, int y, const char* text);
+int textwidth(const char* text);
+int textheight(const char* text);
+
+unsigned imagesize(int left, int top, int right, int bottom);
+void getimage(int left, int top, int right, int bottom, void* bitmap);
+void putimage(int left, int top, const void* bitmap, int op);
+
+// The whole screen, SCREEN_WIDTH * SCREEN_HEIGHT colour numbers, row by row.
+const uint8_t* graphics_framebuffer();
+// Bumped by every call that changes a pixel, so a backend can tell whether
+// there is anything new to show.
+uint64_t graphics_generation();

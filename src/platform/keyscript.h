@@ -1,0 +1,32 @@
+// The key script of a scripted run (KELDAR_KEYS).
+//
+// Every character is one key with its own code; braces name the others:
+// {ENTER} {ESC} {BS} {TAB} {F1}..{F12} {UP} {DOWN} {LEFT} {RIGHT} {HOME}
+// {END} {PGUP} {PGDN} {INS} {DEL}, {#N} the single code N. {~} before a key
+// makes it pressed together with the key before it. {SHOT path} writes the
+// screen to a PNG when the script reaches it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct script_step {
+    enum kind_type { key, shot } kind = key;
+    std::vector<uint8_t> codes;  // key: one code, or 0 and a second code
+    bool with_previous = false;  // key: preceded by {~}
+    std::string path;            // shot: where to write the PNG
+};
+
+// Parses a script; false with a message for a malformed one.
+bool parse_key_script(const std::string& text, std::vector<script_step>* steps,
+                      std::string* error);
+
+// Installs a script as the keyboard (used by the console when KELDAR_KEYS is
+// set, and by tests).
+void keyscript_install(const std::vector<script_step>& steps);
+bool keyscript_active();
+// Called by a blocking getch with an empty buffer: writes the shots reached,
+// then presses the next key together with those marked {~} after it.
+// Returns false when the script has run out.
+bool keyscript_press_next();
