@@ -1,0 +1,9 @@
+// The main screen: frame, title, the working copy's particulars, the
+// command line and the waveform.
+#pragma once
+
+// Draws the whole main screen from the working copy, which main_fptr must
+// hold at offset 0. Reads sound_header, sets sampling_rate, filesize and
+// time_scale. Esc cuts the waveform short. Leaves colour 7, the fill solid
+// blue and the write mode copy.
+void draw_sound();

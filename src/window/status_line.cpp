@@ -1,0 +1,20 @@
+#include "window/status_line.h"
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+
+void clear_status_line() { bar(1, 340, 638, 348); }
+
+void wait_for_whole_key() {
+    if (getch() == 0) getch();
+}
+
+void show_status_error(const char* message) {
+    dos::printf("\a\a\a");
+    clear_status_line();
+    setcolor(14);
+    outtextxy(STATUS_X, STATUS_Y, message);
+    wait_for_whole_key();
+    clear_status_line();
+}

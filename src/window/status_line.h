@@ -1,0 +1,18 @@
+// The status line, the bottom text row of the main screen, and the two
+// small sequences every command shares on it.
+#pragma once
+
+constexpr int STATUS_X = 10;
+constexpr int STATUS_Y = 340;
+
+// Fills (1, 340)-(638, 348) with the current fill (solid blue whenever the
+// program uses it).
+void clear_status_line();
+
+// Waits for one whole key: a function or cursor key is read with both of its
+// codes, so nothing of it is left for the command loop.
+void wait_for_whole_key();
+
+// A recoverable error: three bells, the status line cleared, the message in
+// yellow at (10, 340), a key, the status line cleared again.
+void show_status_error(const char* message);
