@@ -1,0 +1,129 @@
+// Start-up, the command loop and shutdown.
+#include "command/keldar.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "command/fatal.h"
+#include "command/globals.h"
+#include "command/help.h"
+#include "files/play.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "voice/draw_sound.h"
+#include "voice/voice_file.h"
+#include "window/grwindow.h"
+
+namespace {
+
+void print_usage() {
+    cprintf("+++ KELDAR +++\n\n\r");
+    cprintf("Supports VPLAY.EXE V1.5\n\n\r");
+    cprintf("Enter filename and scale factor and/or accuracy.\n\r");
+    cprintf("EXAMPLE:\n\r");
+    cprintf("         KELDAR FROGS\n\n\r");
+    cprintf("             or\n\n\r");
+    cprintf("         KELDAR TV4 /s.5 /a4.00\n\n\r");
+    cprintf("Notes: Default scale is 1.00      (.0001 - 10)\n\r");
+    cprintf("       Default accuracy is 10.00  (1     - 100)\n\r");
+    cprintf("       1 is the most accurate.\n\r");
+    cprintf("       10 is the fastest but least accurate.\n\r");
+    cprintf("       Default extension is .VOC\n\r");
+    cprintf("\n\r");
+}
+
+// One switch argument: its second character names it, whatever the first
+// is; S and A take the number that follows, other letters are ignored.
+void parse_switch(const char* argument) {
+    if (argument[0] == '\0' || argument[1] == '\0') return;
+    int letter = std::toupper(static_cast<unsigned char>(argument[1]));
+    if (letter == 'S') height_scale = static_cast<float>(std::atof(argument + 2));
+    if (letter == 'A') accuracy = static_cast<float>(std::atof(argument + 2));
+}
+
+// The drawing needs an accuracy of at least 1 to move forward, and neither
+// value may be infinite or not a number.
+void refuse_unusable_switches() {
+    if (!std::isfinite(height_scale)) fatal(1, "The scale (/S) must be a finite number, such as .0001 to 10.\n\r");
+    if (!std::isfinite(accuracy) || accuracy < 1.0f)
+        fatal(1, "The accuracy (/A) must be a finite number of at least 1, such as 1 to 100.\n\r");
+}
+
+// The end of every run that is not a fatal error: Q, a closed window, or a
+// signal. Returns the exit status: whether the working copy could be deleted.
+int shut_down() {
+    closegraph();
+    if (main_fptr) {
+        dos::fclose(main_fptr);
+        main_fptr = nullptr;
+    }
+    textcolor(7);
+    textbackground(0);
+    clrscr();
+    dos::unlink(SCRATCH_FILE);
+    return dos::unlink(WORKING_COPY) == 0 ? 0 : 255;
+}
+
+void quit_from_outside() { std::exit(shut_down()); }
+
+}  // namespace
+
+int keldar_main(int argc, char** argv) {
+    // A quit asked for before the command loop is carried out at its first key.
+    console_install_signal_handlers();
+    init_windows(EGA, EGAHI);
+    stdscr.text_color = 14;
+    stdscr.fill_color = 1;
+    stdscr.fill_style = 1;
+
+    if (argc < 2) {
+        closegraph();
+        print_usage();
+        return 1;
+    }
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+
+    std::string typed_name = argv[1];
+    strupr(typed_name.data());
+    filename = typed_name;
+    if (filename.find('.') == std::string::npos) filename += ".VOC";
+
+    if (argc > 2) parse_switch(argv[2]);
+    if (argc > 3) parse_switch(argv[3]);
+    refuse_unusable_switches();
+
+    FILE* test = dos::fopen(filename.c_str(), "rb+");
+    if (!test) fatal(0, "\n\rCould not find %s\n\rEnter the correct full name again.\n\r", typed_name.c_str());
+    dos::fclose(test);
+    dos::file_status status;
+    if (dos::stat(filename.c_str(), &status) == 0 && status.st_size < SMALLEST_VOICE_FILE)
+        fatal(1, "%s is not a voice file: it holds %d bytes, fewer than the 33 of a header and a terminator.\n\r",
+              filename.c_str(), static_cast<int>(status.st_size));
+
+    // A copy that fails leaves no working copy, and shows as the open below.
+    dos::copy_file(filename.c_str(), WORKING_COPY);
+    main_fptr = dos::fopen(WORKING_COPY, "rb+");
+    if (!main_fptr) fatal(0, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r");
+
+    console_set_quit_handler(quit_from_outside);
+
+    draw_sound();
+    while (kbhit()) getch();
+
+    done = 0;
+    while (done == 0) {
+        int extended = 0;
+        int key = std::toupper(getch()) & 0xff;
+        switch (key) {
+            case 0: extended = getch(); break;
+            case 'H': play(WORKING_COPY); break;
+            case 'Q': done = 1; break;
+            default: break;
+        }
+        if (extended == 59) show_menu();
+    }
+    return shut_down();
+}

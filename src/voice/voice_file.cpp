@@ -1,0 +1,30 @@
+#include "voice/voice_file.h"
+
+#include <cstdio>
+
+#include "command/fatal.h"
+#include "command/globals.h"
+#include "platform/dos.h"
+
+void adjust_header(const char* path) {
+    FILE* file = dos::fopen(path, "rb+");
+    if (!file) fatal(0, "\a\a\aError opening header of %s. Fix problem and rerun.\n\n\r", path);
+
+    dos::stat(path, &info);
+    int32_t length = info.st_size - 31;
+
+    // Signed long division, as the length was always split: for lengths
+    // below 16 MiB these are simply its three low bytes.
+    int32_t high = length / 65536;
+    int32_t rest = length - 65536 * high;
+    sound_header[29] = static_cast<uint8_t>(high & 0xff);
+    sound_header[28] = static_cast<uint8_t>((rest / 256) & 0xff);
+    sound_header[27] = static_cast<uint8_t>((rest - 256 * (rest / 256)) & 0xff);
+
+    std::fseek(file, 0, SEEK_SET);
+    numwritten = static_cast<int32_t>(std::fwrite(sound_header, 1, HEADER_SIZE, file));
+    // A buffered write only fails when it is flushed, so the flush counts too.
+    if (numwritten < HEADER_SIZE || std::fflush(file) != 0)
+        fatal(1, "Error saving header area on %s...possible disk full condition.\n\n\r", path);
+    dos::fclose(file);
+}

@@ -1,0 +1,30 @@
+// Voice files as the editor reads and writes them: a 26-byte file header,
+// one block of 8-bit unsigned mono samples, and a terminator byte.
+//
+//   0  20  identification text ending in 0x1A     carried unchanged
+//  20   2  offset of the first block (26)          carried unchanged
+//  22   2  format version                          carried unchanged
+//  24   2  check word of the version               carried unchanged
+//  26   1  block type, 1 = sound data              carried unchanged
+//  27   3  block length, file size - 31            rewritten by adjust_header
+//  30   1  time-constant byte                      shown and set raw
+//  31   1  pack byte, 0 = unpacked                 carried unchanged
+//  32   n  samples
+//  32+n 1  terminator 0
+#pragma once
+
+#include <cstdint>
+
+// The files the editor keeps in the current directory.
+constexpr const char* WORKING_COPY = "KDSUB.VOC";
+constexpr const char* CLIP_FILE = "CLPKEL.VOC";
+constexpr const char* SCRATCH_FILE = "KELDAR.$$$";
+
+constexpr int HEADER_SIZE = 32;
+// The smallest voice file: the header and the terminator.
+constexpr int32_t SMALLEST_VOICE_FILE = HEADER_SIZE + 1;
+
+// Writes sound_header over the first 32 bytes of the closed, complete file
+// at `path`, with the block length set from the file's size. Fatal when the
+// file cannot be opened or the header cannot be written.
+void adjust_header(const char* path);
