@@ -2,6 +2,7 @@
 #include "command/keldar.h"
 
 #include <cctype>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -74,6 +75,8 @@ void quit_from_outside() { std::exit(shut_down()); }
 int keldar_main(int argc, char** argv) {
     // A quit asked for before the command loop is carried out at its first key.
     console_install_signal_handlers();
+    // A file-size limit shows as a write that falls short, as a full disk did.
+    std::signal(SIGXFSZ, SIG_IGN);
     init_windows(EGA, EGAHI);
     stdscr.text_color = 14;
     stdscr.fill_color = 1;
