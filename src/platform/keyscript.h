@@ -5,6 +5,10 @@
 // {END} {PGUP} {PGDN} {INS} {DEL}, {#N} the single code N. {~} before a key
 // makes it pressed together with the key before it. {SHOT path} writes the
 // screen to a PNG when the script reaches it.
+//
+// The script is UTF-8: a character beyond ASCII is the key of its
+// code-page-437 code ("é" is 130); one that code page lacks, or bytes that
+// are not UTF-8, make the script malformed. Brace names are upper case.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +29,8 @@ bool parse_key_script(const std::string& text, std::vector<script_step>* steps,
 // Installs a script as the keyboard (used by the console when KELDAR_KEYS is
 // set, and by tests).
 void keyscript_install(const std::vector<script_step>& steps);
+// Takes the script away again, leaving the keyboard to the window alone.
+void keyscript_uninstall();
 bool keyscript_active();
 // Called by a blocking getch with an empty buffer: writes the shots reached,
 // then presses the next key together with those marked {~} after it.
