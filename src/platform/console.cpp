@@ -1,0 +1,228 @@
+#include "platform/console.h"
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/graphics.h"
+#include "platform/keyscript.h"
+#include "platform/trace.h"
+
+namespace {
+
+// The keyboard buffer: a ring whose size is a power of two. head and tail
+// only grow; masking gives the slot. It grows rather than drop keys, so a
+// long run of {~} keys is never cut short.
+std::vector<uint8_t> ring(256);
+std::size_t ring_head = 0;
+std::size_t ring_tail = 0;
+
+bool keyboard_ready = false;
+
+// kbhit looks at the clock only every so many calls that find nothing.
+constexpr int kbhit_calls_per_service = 256;
+int kbhit_countdown = 0;
+
+volatile sig_atomic_t quit_requested = 0;
+void (*quit_handler)() = nullptr;
+
+void push_code(uint8_t code) {
+    if (ring_tail - ring_head == ring.size()) {
+        std::vector<uint8_t> larger(ring.size() * 2);
+        for (std::size_t i = ring_head; i != ring_tail; ++i) larger[i - ring_head] = ring[i & (ring.size() - 1)];
+        ring_tail -= ring_head;
+        ring_head = 0;
+        ring.swap(larger);
+    }
+    ring[ring_tail++ & (ring.size() - 1)] = code;
+}
+
+[[noreturn]] void end_run(int status, const std::string& message) {
+    if (graphics_active()) closegraph();
+    std::fflush(stdout);
+    std::fprintf(stderr, "keldar: %s\n", message.c_str());
+    std::exit(status);
+}
+
+// The keyboard is set up at its first use, so a script's {~} keys at the
+// start are waiting when the program first flushes the keys typed ahead.
+void set_up_keyboard() {
+    keyboard_ready = true;
+    const char* text = std::getenv("KELDAR_KEYS");
+    if (!text || keyscript_active()) return;
+    std::vector<script_step> steps;
+    std::string error;
+    if (!parse_key_script(text, &steps, &error)) end_run(2, error);
+    keyscript_install(steps);
+}
+
+void ensure_keyboard() {
+    if (!keyboard_ready) set_up_keyboard();
+}
+
+// Blocks until a code is in the buffer, keeping the screen up to date.
+void wait_for_key() {
+    display_flush();
+    if (keyscript_active()) {
+        if (!keyscript_press_next()) end_run(3, "the key script has run out");
+        return;
+    }
+    while (ring_head == ring_tail) {
+        if (display_is_headless()) {
+            // Nothing can arrive but a quit request; do not spin meanwhile.
+            timespec pause = {0, 20 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        } else {
+            display_wait(50);
+        }
+        display_service();
+        console_check_quit();
+    }
+}
+
+void write_escape(const char* sequence) {
+    static const bool terminal = isatty(STDOUT_FILENO);
+    if (!terminal) return;
+    std::fputs(sequence, stdout);
+    std::fflush(stdout);
+}
+
+// DOS colour numbers in the order of the terminal's eight colours.
+int ansi_colour(int dos_colour) {
+    static const int order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return order[dos_colour & 7];
+}
+
+void request_quit_on_signal(int) { console_request_quit(); }
+
+}  // namespace
+
+int getch() {
+    ensure_keyboard();
+    console_check_quit();
+    if (ring_head == ring_tail) wait_for_key();
+    int code = ring[ring_head++ & (ring.size() - 1)];
+    trace_line("key %d", code);
+    return code;
+}
+
+int kbhit() {
+    if (ring_head != ring_tail) return 1;
+    if (--kbhit_countdown > 0) return 0;
+    kbhit_countdown = kbhit_calls_per_service;
+    ensure_keyboard();
+    display_service();
+    return ring_head != ring_tail;
+}
+
+int cprintf(const char* format, ...) {
+    char small[512];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (length < 0) {
+        va_end(again);
+        return length;
+    }
+    if (static_cast<std::size_t>(length) < sizeof small) {
+        console_write(small, static_cast<std::size_t>(length));
+    } else {
+        std::string large(static_cast<std::size_t>(length), '\0');
+        std::vsnprintf(large.data(), large.size() + 1, format, again);
+        console_write(large.data(), large.size());
+    }
+    va_end(again);
+    return length;
+}
+
+void console_write(const char* bytes, std::size_t count) {
+    std::fwrite(bytes, 1, count, stdout);
+    std::fflush(stdout);
+    for (const char* bell = bytes; (bell = static_cast<const char*>(std::memchr(bell, '\a', count - (bell - bytes))));
+         ++bell) {
+        trace_line("bell");
+        if (graphics_active()) display_bell();
+    }
+}
+
+void textcolor(int color) {
+    char sequence[16];
+    std::snprintf(sequence, sizeof sequence, "\x1b[%dm", (color & 8 ? 90 : 30) + ansi_colour(color));
+    write_escape(sequence);
+}
+
+void textbackground(int color) {
+    char sequence[16];
+    std::snprintf(sequence, sizeof sequence, "\x1b[%dm", (color & 8 ? 100 : 40) + ansi_colour(color));
+    write_escape(sequence);
+}
+
+void clrscr() { write_escape("\x1b[2J\x1b[H"); }
+
+void gotoxy(int x, int y) {
+    char sequence[32];
+    std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", y, x);
+    write_escape(sequence);
+}
+
+void console_push_key(uint8_t code) {
+    ensure_keyboard();
+    push_code(code);
+}
+
+void console_push_key(uint8_t code, uint8_t second_code) {
+    ensure_keyboard();
+    push_code(code);
+    push_code(second_code);
+}
+
+void console_flush_keys() {
+    ensure_keyboard();
+    ring_head = ring_tail;
+}
+
+bool console_take_escape() {
+    ensure_keyboard();
+    std::size_t mask = ring.size() - 1;
+    for (std::size_t i = ring_head; i != ring_tail; ++i) {
+        if (ring[i & mask] != 27) continue;
+        for (std::size_t j = i; j > ring_head; --j) ring[j & mask] = ring[(j - 1) & mask];
+        ++ring_head;
+        return true;
+    }
+    return false;
+}
+
+void console_set_quit_handler(void (*handler)()) { quit_handler = handler; }
+
+void console_request_quit() { quit_requested = 1; }
+
+bool console_quit_requested() { return quit_requested != 0; }
+
+void console_check_quit() {
+    if (!quit_requested || !quit_handler) return;
+    // The handler ends the process; taking it first keeps it from running
+    // again should it come back here while shutting down.
+    void (*handler)() = quit_handler;
+    quit_handler = nullptr;
+    handler();
+}
+
+void console_install_signal_handlers() {
+    struct sigaction action = {};
+    action.sa_handler = request_quit_on_signal;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
