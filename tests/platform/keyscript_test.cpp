@@ -1,0 +1,133 @@
+#include "platform/keyscript.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A parsed script written compactly: each step's codes joined by commas, a
+// leading "~" for {~}, "shot:" and the path for a screenshot.
+std::string written(const std::vector<script_step>& steps) {
+    std::string text;
+    for (const auto& step : steps) {
+        if (!text.empty()) text += ' ';
+        if (step.kind == script_step::shot) {
+            text += "shot:" + step.path;
+            continue;
+        }
+        if (step.with_previous) text += '~';
+        for (std::size_t i = 0; i < step.codes.size(); ++i)
+            text += (i ? "," : "") + std::to_string(step.codes[i]);
+    }
+    return text;
+}
+
+struct parse_case {
+    const char* script;
+    const char* steps;
+};
+
+const parse_case well_formed[] = {
+    {"", ""},
+    {"r", "114"},
+    {"R", "82"},
+    {" ", "32"},
+    {"rR q", "114 82 32 113"},
+    {"}", "125"},
+    {"\n", "10"},
+    {"{ENTER}", "13"},
+    {"{ESC}", "27"},
+    {"{BS}", "8"},
+    {"{TAB}", "9"},
+    {"{F1}", "0,59"},
+    {"{F2}", "0,60"},
+    {"{F3}", "0,61"},
+    {"{F4}", "0,62"},
+    {"{F5}", "0,63"},
+    {"{F6}", "0,64"},
+    {"{F7}", "0,65"},
+    {"{F8}", "0,66"},
+    {"{F9}", "0,67"},
+    {"{F10}", "0,68"},
+    {"{F11}", "0,133"},
+    {"{F12}", "0,134"},
+    {"{UP}", "0,72"},
+    {"{DOWN}", "0,80"},
+    {"{LEFT}", "0,75"},
+    {"{RIGHT}", "0,77"},
+    {"{HOME}", "0,71"},
+    {"{END}", "0,79"},
+    {"{PGUP}", "0,73"},
+    {"{PGDN}", "0,81"},
+    {"{INS}", "0,82"},
+    {"{DEL}", "0,83"},
+    {"{#0}", "0"},
+    {"{#123}", "123"},
+    {"{#255}", "255"},
+    {"{#007}", "7"},
+    {"a{~}b", "97 ~98"},
+    {"R{~}x{~}{ESC}", "82 ~120 ~27"},
+    {"{~}{F1}q", "~0,59 113"},
+    {"{F10}{~}{F11}", "0,68 ~0,133"},
+    {"{SHOT x.png}", "shot:x.png"},
+    {"a{SHOT shots/a b.png}{SHOT c.png}b", "97 shot:shots/a b.png shot:c.png 98"},
+    {"a{~}b{SHOT x.png}", "97 ~98 shot:x.png"},
+    // Beyond ASCII: the code-page-437 code of the character.
+    {"\u00C7", "128"},
+    {"\u00E9t\u00E9", "130 116 130"},
+    {"\u2591", "176"},
+    {"\u00A0", "255"},
+};
+
+TEST(KeyScriptParse, WellFormedScriptsGiveTheirKeys) {
+    for (const auto& row : well_formed) {
+        std::vector<script_step> steps;
+        std::string error;
+        EXPECT_TRUE(parse_key_script(row.script, &steps, &error)) << row.script << ": " << error;
+        EXPECT_EQ(written(steps), row.steps) << row.script;
+    }
+}
+
+struct error_case {
+    const char* script;
+    const char* message_part;
+};
+
+const error_case malformed[] = {
+    {"ab{F13}", "unknown key {F13}"},
+    {"{enter}", "unknown key {enter}"},
+    {"{}", "unknown key {}"},
+    {"a{ENTER", "{ without its }"},
+    {"{", "{ without its }"},
+    {"{#256}", "{#256}"},
+    {"{#}", "{#}"},
+    {"{#1a}", "{#1a}"},
+    {"{#-1}", "{#-1}"},
+    {"{#99999999999}", "{#99999999999}"},
+    {"{SHOT}", "{SHOT} without a file name"},
+    {"{SHOT }", "{SHOT} without a file name"},
+    {"a{~}", "{~} without a key after it"},
+    {"a{~}{~}b", "{~} without a key after it"},
+    {"a{~}{SHOT x.png}b", "{~} without a key after it"},
+    {"{SHOT x.png}{~}a", "{~} after a {SHOT}"},
+    {"\xff", "not valid UTF-8 at byte 0"},
+    {"ab\xc3", "not valid UTF-8 at byte 2"},
+    {"\xc3(", "not valid UTF-8"},
+    {"\xc0\xa9", "not valid UTF-8"},
+    {"\xed\xa0\x80", "not valid UTF-8"},
+    {"\u20AC", "U+20AC"},
+};
+
+TEST(KeyScriptParse, MalformedScriptsAreRefusedWithTheReason) {
+    for (const auto& row : malformed) {
+        std::vector<script_step> steps;
+        std::string error;
+        EXPECT_FALSE(parse_key_script(row.script, &steps, &error)) << row.script;
+        EXPECT_NE(error.find(row.message_part), std::string::npos) << row.script << ": " << error;
+        EXPECT_TRUE(steps.empty()) << row.script;
+    }
+}
+
+}  // namespace
