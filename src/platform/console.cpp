@@ -121,6 +121,9 @@ int kbhit() {
     kbhit_countdown = kbhit_calls_per_service;
     ensure_keyboard();
     display_service();
+    // Asking for keys is a point where a quit from outside is carried out,
+    // so a long drawing or pass does not hold it up.
+    console_check_quit();
     return ring_head != ring_tail;
 }
 
