@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/dos.h"
+#include "support/run.h"
+
+namespace {
+
+class DosNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"frogs.voc", "Mixed.Voc", "abc.voc", "ABC.VOC", "Abc.voc"})
+            write_bytes(dir / name, {1});
+        fs::create_directories(dir / "Sounds" / "Deep");
+        write_bytes(dir / "Sounds" / "Deep" / "bell.voc", {2});
+    }
+
+    temp_dir dir;
+    scoped_cwd cwd{dir.path()};
+};
+
+TEST_F(DosNames, ResolvesEachComponentIgnoringCase) {
+    struct Case {
+        const char* dos_name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"frogs.voc", "frogs.voc"},
+        {"FROGS.VOC", "frogs.voc"},
+        {"mixed.VOC", "Mixed.Voc"},
+        {"abc.voc", "abc.voc"},  // an exact match wins over the others
+        {"aBc.VoC", "ABC.VOC"},  // otherwise the first in sorted order
+        {"SOUNDS\\DEEP\\BELL.VOC", "Sounds/Deep/bell.voc"},
+        {"sounds/deep\\Bell.voc", "Sounds/Deep/bell.voc"},
+        {"SOUNDS\\", "Sounds/"},
+        {"SOUNDS\\NEW.VOC", "Sounds/NEW.VOC"},
+        {"NOWHERE\\DEEP\\BELL.VOC", "NOWHERE/DEEP/BELL.VOC"},
+        {"SOUNDS\\NOWHERE\\..\\BELL.VOC", "Sounds/NOWHERE/../BELL.VOC"},
+        {"SOUNDS\\DEEP\\..\\..\\FROGS.VOC", "Sounds/Deep/../../frogs.voc"},
+        {".\\FROGS.VOC", "frogs.voc"},
+        {"SOUNDS\\\\.\\DEEP", "Sounds/Deep"},
+        {"C:\\FROGS.VOC", "C:/FROGS.VOC"},
+        {".", "."},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos::resolve_path(c.dos_name), c.expected) << c.dos_name;
+}
+
+TEST_F(DosNames, ResolvesAbsolutePaths) {
+    std::string absolute = dir.path().string() + "/SOUNDS/DEEP/BELL.VOC";
+    EXPECT_EQ(dos::resolve_path(absolute.c_str()), (dir / "Sounds/Deep/bell.voc").string());
+    EXPECT_EQ(dos::resolve_path("/"), "/");
+}
+
+TEST_F(DosNames, FopenUsesTheExistingSpellingAndCreatesNewNamesAsGiven) {
+    FILE* read = dos::fopen("FROGS.VOC", "rb");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(std::fgetc(read), 1);
+    dos::fclose(read);
+
+    FILE* rewrite = dos::fopen("MIXED.VOC", "wb");
+    ASSERT_NE(rewrite, nullptr);
+    std::fputc(9, rewrite);
+    dos::fclose(rewrite);
+    EXPECT_EQ(read_bytes(dir / "Mixed.Voc"), bytes{9});
+
+    FILE* created = dos::fopen("NEW.VOC", "wb+");
+    ASSERT_NE(created, nullptr);
+    dos::fclose(created);
+    EXPECT_TRUE(fs::exists(dir / "NEW.VOC"));
+    EXPECT_EQ(list_dir(dir.path()),
+              (std::vector<std::string>{"ABC.VOC", "Abc.voc", "Mixed.Voc", "NEW.VOC", "Sounds", "abc.voc", "frogs.voc"}));
+
+    EXPECT_EQ(dos::fopen("MISSING.VOC", "rb"), nullptr);
+    EXPECT_EQ(dos::fopen("", "rb"), nullptr);
+}
+
+TEST_F(DosNames, StatAndUnlinkGoThroughResolution) {
+    write_bytes(dir / "size.voc", bytes(1234, 0));
+    dos::file_status status{};
+    ASSERT_EQ(dos::stat("SIZE.VOC", &status), 0);
+    EXPECT_EQ(status.st_size, 1234);
+    ASSERT_EQ(dos::stat("SOUNDS", &status), 0);
+    EXPECT_EQ(status.st_size, 0);
+    EXPECT_EQ(dos::stat("MISSING.VOC", &status), -1);
+
+    EXPECT_EQ(dos::unlink("SIZE.VOC"), 0);
+    EXPECT_FALSE(fs::exists(dir / "size.voc"));
+    EXPECT_EQ(dos::unlink("SIZE.VOC"), -1);
+    EXPECT_EQ(dos::unlink("SOUNDS\\DEEP"), -1);
+    EXPECT_TRUE(fs::is_directory(dir / "Sounds" / "Deep"));
+}
+
+TEST_F(DosNames, SizesBeyond32BitsSaturate) {
+    // Sparse, so it costs no disk space.
+    FILE* big = std::fopen("big.voc", "wb");
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(std::fseek(big, 3L << 30, SEEK_SET), 0);
+    std::fputc(0, big);
+    std::fclose(big);
+
+    dos::file_status status{};
+    ASSERT_EQ(dos::stat("BIG.VOC", &status), 0);
+    EXPECT_EQ(status.st_size, INT32_MAX);
+    ffblk block;
+    ASSERT_EQ(findfirst("BIG.VOC", &block, 0), 0);
+    EXPECT_EQ(block.ff_fsize, INT32_MAX);
+}
+
+}  // namespace
