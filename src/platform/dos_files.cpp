@@ -1,0 +1,235 @@
+// DOS file services: streams, status, delete, rename and copy, each through
+// name resolution.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <string>
+
+#include "platform/dos.h"
+
+namespace {
+
+// Streams made by dos::tmpfile, with the absolute name to delete on close
+// (absolute, so a change of directory in between does not matter).
+std::map<FILE*, std::string>& temporary_files() {
+    static std::map<FILE*, std::string> files;
+    return files;
+}
+
+// File sizes are 32-bit in this program; anything larger reads as the
+// largest size it can hold rather than wrapping to a negative one.
+int32_t saturated_size(off_t size) {
+    return size > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                      : static_cast<int32_t>(size);
+}
+
+bool write_all(int fd, const char* data, std::size_t count) {
+    while (count > 0) {
+        ssize_t written = ::write(fd, data, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool copy_contents(int from, int to) {
+    char block[65536];
+    for (;;) {
+        ssize_t got = ::read(from, block, sizeof block);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        if (!write_all(to, block, static_cast<std::size_t>(got))) return false;
+    }
+}
+
+mode_t current_umask() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// A name "COPYxxxxxx.$$$" created exclusively in `directory`; -1 on failure.
+int create_copy_temporary(const std::string& directory, std::string* name) {
+    std::string pattern = (directory.empty() ? std::string(".") : directory) + "/COPYXXXXXX.$$$";
+    int fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+    if (fd >= 0) *name = pattern;
+    return fd;
+}
+
+std::string lexical_absolute(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) absolute = path;
+    return absolute.lexically_normal().string();
+}
+
+}  // namespace
+
+namespace dos {
+
+FILE* fopen(const char* name, const char* mode) {
+    // Close-on-exec, so the player never inherits the program's files.
+    std::string mode_text = mode;
+    if (mode_text.find('e') == std::string::npos) mode_text += 'e';
+    return std::fopen(resolve_path(name).c_str(), mode_text.c_str());
+}
+
+int fclose(FILE* stream) {
+    if (!stream) {
+        errno = EBADF;
+        return EOF;
+    }
+    auto& files = temporary_files();
+    auto temporary = files.find(stream);
+    int result = std::fclose(stream);
+    if (temporary != files.end()) {
+        ::unlink(temporary->second.c_str());
+        files.erase(temporary);
+    }
+    return result;
+}
+
+FILE* tmpfile() {
+    std::error_code error;
+    std::filesystem::path directory = std::filesystem::current_path(error);
+    if (error) return nullptr;
+    // Numbers are tried from 1 each time, so names are reused once closed;
+    // O_EXCL makes sure an existing file is never taken over.
+    for (unsigned number = 1; number <= 65535; ++number) {
+        std::string name = "TMP" + std::to_string(number) + ".$$$";
+        // A file of this name in another case counts as taken, as on DOS.
+        if (resolve_path(name.c_str()) != name) continue;
+        int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        FILE* stream = ::fdopen(fd, "wb+");
+        if (!stream) {
+            ::close(fd);
+            ::unlink(name.c_str());
+            return nullptr;
+        }
+        temporary_files()[stream] = (directory / name).string();
+        return stream;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+// Directories and other entries succeed too, as DOS stat does for
+// directories; only regular files have a size.
+int stat(const char* name, file_status* status) {
+    struct ::stat info;
+    if (::stat(resolve_path(name).c_str(), &info) != 0) return -1;
+    status->st_size = S_ISREG(info.st_mode) ? saturated_size(info.st_size) : 0;
+    return 0;
+}
+
+// unlink(2) already refuses directories.
+int unlink(const char* name) { return ::unlink(resolve_path(name).c_str()) == 0 ? 0 : -1; }
+
+int rename(const char* from, const char* to) {
+    const std::string source = resolve_path(from);
+    const std::string target = resolve_path(to);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+
+    // File systems without RENAME_NOREPLACE: a hard link fails on an
+    // existing target just as well.
+    if (::link(source.c_str(), target.c_str()) == 0) {
+        ::unlink(source.c_str());
+        return 0;
+    }
+    if (errno == EEXIST || errno == ENOENT) return -1;
+    // No hard links either (FAT and the like): test, then rename.
+    struct ::stat info;
+    if (::lstat(target.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : -1;
+}
+
+int replace_file(const char* from, const char* to) {
+    return ::rename(resolve_path(from).c_str(), resolve_path(to).c_str()) == 0 ? 0 : -1;
+}
+
+int copy_file(const char* from, const char* to) {
+    const std::string source = resolve_path(from);
+    const std::string target = resolve_path(to);
+
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return -1;
+    struct ::stat source_info;
+    if (::fstat(in, &source_info) != 0) {
+        ::close(in);
+        return -1;
+    }
+    // A replaced file keeps its permissions; a new one gets the source's,
+    // less the umask, as cp does.
+    struct ::stat target_info;
+    mode_t mode = ::stat(target.c_str(), &target_info) == 0 ? target_info.st_mode & 07777
+                                                            : source_info.st_mode & 0777 & ~current_umask();
+
+    std::string temporary;
+    std::size_t slash = target.rfind('/');
+    int out = create_copy_temporary(slash == std::string::npos ? "" : target.substr(0, slash + 1), &temporary);
+    if (out < 0) {
+        ::close(in);
+        return -1;
+    }
+
+    // Beyond RLIMIT_FSIZE the kernel would otherwise kill the program with
+    // SIGXFSZ; ignored, the write fails with EFBIG and the copy is undone.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction previous;
+    ::sigaction(SIGXFSZ, &ignore, &previous);
+    bool copied = copy_contents(in, out);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+
+    copied = ::fchmod(out, mode) == 0 && copied;
+    copied = ::close(out) == 0 && copied;
+    ::close(in);
+    if (copied && ::rename(temporary.c_str(), target.c_str()) == 0) return 0;
+    int error = errno;
+    ::unlink(temporary.c_str());
+    errno = error;
+    return -1;
+}
+
+bool same_file(const char* a, const char* b) {
+    const std::string first = resolve_path(a);
+    const std::string second = resolve_path(b);
+    struct ::stat first_info, second_info;
+    bool first_exists = ::stat(first.c_str(), &first_info) == 0;
+    bool second_exists = ::stat(second.c_str(), &second_info) == 0;
+    if (first_exists && second_exists)
+        return first_info.st_dev == second_info.st_dev && first_info.st_ino == second_info.st_ino;
+    if (first_exists || second_exists) return false;
+    // Neither exists yet: once one is made, the other name resolves to it
+    // if the two differ only in case.
+    return ::strcasecmp(lexical_absolute(first).c_str(), lexical_absolute(second).c_str()) == 0;
+}
+
+}  // namespace dos
