@@ -1,0 +1,197 @@
+// Starting a program and waiting for it, as spawnlp(P_WAIT, ...) did.
+//
+// No command interpreter is involved: the program gets exactly the
+// arguments given. A child ended by a signal (DOS had none) reports
+// 128 + the signal number, as shells do, so it is never mistaken for a
+// failed start.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/dos.h"
+#include "platform/trace.h"
+
+extern char** environ;
+
+namespace {
+
+// After SIGTERM a child gets this long to end before SIGKILL.
+constexpr int GRACE_MS = 500;
+// Between looks at a child when there is no window to wait on.
+constexpr long HEADLESS_POLL_NS = 2'000'000;
+constexpr int WINDOW_POLL_MS = 10;
+
+// The program to run: a name with a directory part is taken as given, a
+// bare name is looked for in the current directory and then along PATH.
+// Like execvp, a match that may not be executed is passed over, and the
+// search fails with EACCES rather than ENOENT if one was seen.
+bool find_program(const std::string& name, std::string* program) {
+    if (name.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
+        *program = dos::resolve_path(name.c_str());
+        return true;
+    }
+
+    std::vector<std::string> directories{"."};
+    const char* search_path = std::getenv("PATH");
+    std::string path = search_path ? search_path : "/bin:/usr/bin";
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t colon = path.find(':', start);
+        std::string directory = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        directories.push_back(directory.empty() ? "." : directory);
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+
+    bool seen_unexecutable = false;
+    for (const std::string& directory : directories) {
+        std::string candidate = dos::resolve_path((directory + "/" + name).c_str());
+        struct stat info;
+        if (::stat(candidate.c_str(), &info) != 0) continue;
+        if (!S_ISREG(info.st_mode) || ::access(candidate.c_str(), X_OK) != 0) {
+            seen_unexecutable = true;
+            continue;
+        }
+        *program = candidate;
+        return true;
+    }
+    errno = seen_unexecutable ? EACCES : ENOENT;
+    return false;
+}
+
+int start_program(const std::string& program, const std::vector<std::string>& args, pid_t* child) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    // The child starts with every signal at its default and none blocked,
+    // whatever this program ignores (SIGPIPE, SIGXFSZ) or blocks.
+    posix_spawnattr_t attributes;
+    if (int error = posix_spawnattr_init(&attributes)) return error;
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    // A script's interpreter is handed this name: "./" keeps it a path
+    // rather than a bare name the interpreter might look up elsewhere.
+    std::string file = program.find('/') == std::string::npos ? "./" + program : program;
+    std::fflush(stdout);
+    int error = posix_spawn(child, file.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    return error;
+}
+
+int exit_status(int status) { return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status); }
+
+void pause_briefly() {
+    if (display_is_headless()) {
+        timespec pause = {0, HEADLESS_POLL_NS};
+        ::nanosleep(&pause, nullptr);
+    } else {
+        display_wait(WINDOW_POLL_MS);
+    }
+}
+
+// Returns true with *status once the child has ended; false while it runs.
+bool reaped(pid_t child, int* status) {
+    for (;;) {
+        pid_t result = ::waitpid(child, status, WNOHANG);
+        if (result == child) return true;
+        if (result == 0) return false;
+        if (errno != EINTR) {
+            // Reaped elsewhere: nothing more to learn about it.
+            *status = 0;
+            return true;
+        }
+    }
+}
+
+int stop_child(pid_t child) {
+    ::kill(child, SIGTERM);
+    int status = 0;
+    for (int waited_ms = 0; waited_ms < GRACE_MS; waited_ms += WINDOW_POLL_MS) {
+        if (reaped(child, &status)) return exit_status(status);
+        timespec pause = {0, WINDOW_POLL_MS * 1'000'000L};
+        ::nanosleep(&pause, nullptr);
+    }
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return exit_status(status);
+}
+
+// Waits for the child with the window kept live. Esc in the window, or a
+// quit asked for from outside, stops it.
+int wait_for_child(pid_t child, bool* quit) {
+    int status = 0;
+    for (;;) {
+        if (reaped(child, &status)) return exit_status(status);
+        display_service();
+        if (console_take_escape()) return stop_child(child);
+        if (console_quit_requested()) {
+            *quit = true;
+            return stop_child(child);
+        }
+        pause_briefly();
+    }
+}
+
+std::string joined(const std::vector<std::string>& args) {
+    std::string text;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i > 0) text += '|';
+        text += args[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+int spawnvp(int mode, const char* path, const std::vector<std::string>& args) {
+    int result = -1;
+    int error = 0;
+    bool quit = false;
+    std::string program;
+    pid_t child = 0;
+    if (mode != P_WAIT) {
+        error = EINVAL;
+    } else if (!find_program(path ? path : "", &program)) {
+        error = errno;
+    } else if ((error = start_program(program, args, &child)) == 0) {
+        result = wait_for_child(child, &quit);
+    }
+
+    trace_line("spawn %d %s", result, joined(args).c_str());
+    if (quit) console_check_quit();
+    if (result < 0) errno = error;
+    return result;
+}
+
+int spawnlp(int mode, const char* path, const char* arg0, ...) {
+    std::vector<std::string> args;
+    va_list list;
+    va_start(list, arg0);
+    for (const char* arg = arg0; arg; arg = va_arg(list, const char*)) args.push_back(arg);
+    va_end(list);
+    return spawnvp(mode, path, args);
+}
