@@ -1,0 +1,52 @@
+// DOS console output and sleep.
+
+#include "platform/dos.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/trace.h"
+
+namespace dos {
+
+int printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length < 0) {
+        va_end(args);
+        return length;
+    }
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+    console_write(text.data(), text.size());
+    return length;
+}
+
+void sleep(unsigned seconds) {
+    trace_line("sleep %u", seconds);
+    console_check_quit();
+    if (display_is_headless()) return;
+
+    // In short slices, so the window is redrawn and a close is noticed
+    // while the program sleeps.
+    constexpr int SLICE_MS = 50;
+    using clock = std::chrono::steady_clock;
+    const clock::time_point end = clock::now() + std::chrono::seconds(seconds);
+    for (clock::time_point now = clock::now(); now < end; now = clock::now()) {
+        auto left_ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+        display_service();
+        display_wait(left_ms < SLICE_MS ? static_cast<int>(left_ms) + 1 : SLICE_MS);
+        console_check_quit();
+    }
+}
+
+}  // namespace dos

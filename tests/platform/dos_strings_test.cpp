@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/dos.h"
+
+namespace {
+
+TEST(DosStrings, GcvtFormatsLikePercentG) {
+    struct Case {
+        double value;
+        int digits;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1, 5, "1"},
+        {10, 5, "10"},
+        {0.5, 5, "0.5"},
+        {2.5, 5, "2.5"},
+        {0.00001, 5, "1e-05"},
+        {1e20, 5, "1e+20"},
+        {0, 5, "0"},
+        {-3.25, 5, "-3.25"},
+        {1.0 / 3, 5, "0.33333"},
+        {123456, 5, "1.2346e+05"},
+        {99999.5, 5, "1e+05"},
+        {2.5, 1, "2"},
+        {-1.234567890123e-300, 12, "-1.23456789012e-300"},
+    };
+    for (const Case& c : cases) {
+        char buffer[32];
+        EXPECT_STREQ(dos::gcvt(c.value, c.digits, buffer), c.expected) << c.value;
+    }
+}
+
+TEST(DosStrings, ItoaWritesDigitsInTheRadix) {
+    struct Case {
+        int value;
+        int radix;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, 10, "0"},
+        {131, 10, "131"},
+        {-123, 10, "-123"},
+        {INT_MIN, 10, "-2147483648"},
+        {INT_MAX, 10, "2147483647"},
+        {255, 16, "ff"},
+        {-1, 16, "ffffffff"},
+        {5, 2, "101"},
+        {INT_MIN, 2, "10000000000000000000000000000000"},
+        {35, 36, "z"},
+        {7, 1, ""},
+        {7, 37, ""},
+    };
+    for (const Case& c : cases) {
+        char buffer[34];
+        EXPECT_STREQ(itoa(c.value, buffer, c.radix), c.expected) << c.value << " radix " << c.radix;
+    }
+}
+
+TEST(DosStrings, StruprChangesAsciiLettersOnly) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"frogs.voc", "FROGS.VOC"},
+        {"Sounds\\a-1_z.$$$", "SOUNDS\\A-1_Z.$$$"},
+        {"\xe4x\x84", "\xe4X\x84"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(strupr(text.data()), text.data());
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+}  // namespace
