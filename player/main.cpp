@@ -1,0 +1,155 @@
+// VPLAY.EXE: plays a voice file through SDL audio and returns once it has
+// been heard. The editor runs it and waits; anything that goes wrong is one
+// line on standard error and exit status 1.
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos_path.h"
+#include "player_arguments.h"
+#include "voice_reader.h"
+
+namespace {
+
+constexpr const char* program_name = "VPLAY.EXE";
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", program_name, message.c_str());
+    return 1;
+}
+
+// The whole file, or an error text.
+bool read_whole_file(const std::string& path, std::vector<uint8_t>& content, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = std::strerror(errno);
+        return false;
+    }
+    uint8_t chunk[65536];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) content.insert(content.end(), chunk, chunk + got);
+    const bool ok = !std::ferror(file);
+    if (!ok) error = std::strerror(errno);
+    std::fclose(file);
+    return ok;
+}
+
+// Once the device has asked for this many buffers of silence after the last
+// sound, that sound has gone through the device's own buffering and out.
+constexpr int silent_buffers_until_heard = 3;
+
+struct playback {
+    const int16_t* samples = nullptr;
+    std::size_t count = 0;
+    std::size_t next = 0;
+    int silent_buffers = 0;
+    SDL_sem* heard = nullptr;
+};
+
+void SDLCALL fill_device_buffer(void* userdata, Uint8* stream, int length) {
+    auto& play = *static_cast<playback*>(userdata);
+    const std::size_t wanted = static_cast<std::size_t>(length) / sizeof(int16_t);
+    const std::size_t given = std::min(wanted, play.count - play.next);
+    if (given > 0) std::memcpy(stream, play.samples + play.next, given * sizeof(int16_t));
+    std::memset(stream + given * sizeof(int16_t), 0, static_cast<std::size_t>(length) - given * sizeof(int16_t));
+    play.next += given;
+    if (given == 0 && play.silent_buffers < silent_buffers_until_heard &&
+        ++play.silent_buffers == silent_buffers_until_heard)
+        SDL_SemPost(play.heard);
+}
+
+// About 25 ms per device buffer: short enough that the wait after the last
+// sound is brief, long enough not to starve.
+Uint16 device_buffer_frames(uint32_t rate_hz) {
+    Uint16 frames = 256;
+    while (frames < rate_hz / 40 && frames < 32768) frames *= 2;
+    return frames;
+}
+
+// Plays `sound` to the end; an error text, empty when it was heard.
+std::string play_sound(const vplay::voice_sound& sound) {
+    if (SDL_Init(SDL_INIT_AUDIO) != 0) return std::string("no sound device: ") + SDL_GetError();
+
+    playback play;
+    play.samples = sound.samples.data();
+    play.count = sound.samples.size();
+    play.heard = SDL_CreateSemaphore(0);
+    if (!play.heard) {
+        std::string error = std::string("cannot start playing: ") + SDL_GetError();
+        SDL_Quit();
+        return error;
+    }
+
+    SDL_AudioSpec wanted{};
+    wanted.freq = static_cast<int>(sound.rate_hz);
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = static_cast<Uint8>(sound.channels);
+    wanted.samples = device_buffer_frames(sound.rate_hz);
+    wanted.callback = fill_device_buffer;
+    wanted.userdata = &play;
+    // No changes allowed: SDL converts to whatever the hardware takes, and
+    // the disk driver then writes exactly the samples handed to it.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    std::string error;
+    if (device == 0) {
+        error = std::string("cannot open the sound device: ") + SDL_GetError();
+    } else {
+        SDL_PauseAudioDevice(device, 0);
+        // Generous, so that only a device that has stopped taking sound
+        // runs into it.
+        const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(sound.seconds() * 2000) + 5000;
+        bool heard = false;
+        while (!heard && SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED && SDL_GetTicks64() < deadline)
+            heard = SDL_SemWaitTimeout(play.heard, 100) == 0;
+        // A lost device keeps calling back, so the count alone does not
+        // prove the sound was heard.
+        if (!heard || SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED) error = "the sound device stopped playing";
+        SDL_CloseAudioDevice(device);
+    }
+    SDL_DestroySemaphore(play.heard);
+    SDL_Quit();
+    return error;
+}
+
+int run(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+    const vplay::player_arguments arguments = vplay::parse_player_arguments(args);
+    if (!arguments.file) return fail("no file named (usage: VPLAY.EXE [/Q] file)");
+    const std::string& name = *arguments.file;
+
+    std::vector<uint8_t> content;
+    std::string error;
+    if (!read_whole_file(vplay::resolve_dos_path(name), content, error)) return fail(name + ": " + error);
+    vplay::voice_read_result read = vplay::read_voice(content);
+    if (!read.sound) return fail(name + ": " + read.error);
+    const vplay::voice_sound& sound = *read.sound;
+
+    if (!arguments.quiet) {
+        std::printf("%s for KELDAR\n%s: %u Hz %s, %.2f seconds\n", program_name, name.c_str(),
+                    static_cast<unsigned>(sound.rate_hz), sound.channels == 2 ? "stereo" : "mono", sound.seconds());
+        std::fflush(stdout);
+    }
+    if (std::string play_error = play_sound(sound); !play_error.empty()) return fail(play_error);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory");
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+}

@@ -1,0 +1,60 @@
+// Reading a whole Creative Voice file into 16-bit PCM.
+//
+// Every block type that carries plain PCM is read: 1 (sound), 2 (sound
+// continuation), 3 (silence), 8 (extended: stereo and the 16-bit time
+// constant for the following type 1), 9 (8-bit unsigned or 16-bit signed,
+// mono or stereo). Markers, text, repeat blocks and unknown types are
+// skipped by their length; the blocks between a repeat start and its end
+// play once, so a repeat count (endless included) cannot stretch the sound.
+// Reading stops at a terminator block or at the end of the file, and a block
+// that runs past the end contributes what is there.
+//
+// One sound plays at one rate, so when blocks differ, everything is brought
+// to the highest rate and the largest channel count among the sound blocks:
+// slower blocks are resampled by linear interpolation, mono ones are doubled
+// into both channels, and silences keep their duration. Nothing is ever
+// lowered, so a file with a uniform format is passed through untouched.
+//
+// The reader never exits or throws on bad input; a file that cannot be
+// played comes back as an error text, which also makes it a fuzz target.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vplay {
+
+// Rates outside this range are damage, not recordings. The top is what the
+// fastest type 1 time constant (255) gives.
+inline constexpr uint32_t lowest_rate_hz = 1'000;
+inline constexpr uint32_t highest_rate_hz = 1'000'000;
+
+// The most samples (frames times channels) one file may decode to: 256 MiB
+// of 16-bit PCM, 25 minutes of 44.1 kHz stereo or 4.6 hours of 8 kHz mono.
+// Eight bytes of silence block describe 65,536 frames, so without a limit a
+// small hostile file could ask for any amount of memory.
+inline constexpr std::size_t default_sample_limit = std::size_t{1} << 27;
+
+struct voice_sound {
+    uint32_t rate_hz = 0;
+    int channels = 0;              // 1 or 2
+    std::vector<int16_t> samples;  // interleaved frames, left first
+
+    std::size_t frames() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
+    double seconds() const { return rate_hz > 0 ? static_cast<double>(frames()) / rate_hz : 0.0; }
+};
+
+struct voice_read_result {
+    std::optional<voice_sound> sound;  // absent when the file cannot be played
+    std::string error;                 // why, when it cannot; one line, no file name
+};
+
+// Decodes `file`, the complete contents of a voice file. A file that would
+// decode to more than `sample_limit` samples is refused.
+voice_read_result read_voice(std::span<const uint8_t> file, std::size_t sample_limit = default_sample_limit);
+
+}  // namespace vplay

@@ -1,0 +1,230 @@
+// The built VPLAY.EXE, run the way the editor runs it, with SDL's disk
+// driver standing in for the sound card: what it writes there is exactly
+// what a device would have been given.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+#include "voc_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using vplay_test::bytes;
+using vplay_test::fs::path;
+using vplay_test::le16_bytes;
+using vplay_test::temp_dir;
+using vplay_test::voc_file;
+
+constexpr const char* banner = "VPLAY.EXE for KELDAR";
+
+struct run_result {
+    int status = -1;  // -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+std::string read_text(const path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const path& file, const bytes& content) {
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(content.data()), content.size());
+}
+
+// A player run inside `dir`, its sound going to `dir`/device.raw unless
+// `env` says otherwise.
+run_result run_vplay(const temp_dir& dir, const std::vector<std::string>& args,
+                     std::map<std::string, std::string> env = {}) {
+    env.emplace("SDL_AUDIODRIVER", "disk");
+    env.emplace("SDL_DISKAUDIOFILE", (dir / "device.raw").string());
+    env.emplace("SDL_DISKAUDIODELAY", "0");
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (!env.contains(entry.substr(0, entry.find('=')))) environment.push_back(entry);
+    }
+    for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
+
+    std::vector<std::string> argv_text{"VPLAY.EXE"};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    for (std::string& e : environment) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+
+    const path out = dir / "stdout.txt", err = dir / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    run_result result;
+    if (posix_spawn(&pid, VPLAY_EXE, &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = read_text(out);
+    result.err = read_text(err);
+    return result;
+}
+
+// The player's own lines on standard error; SDL's drivers add theirs.
+std::vector<std::string> player_errors(const std::string& err) {
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("VPLAY.EXE: ")) lines.push_back(line);
+    return lines;
+}
+
+// What reached the device must be `expected`, with only silence around it:
+// the device may run silent buffers before the player starts it and after
+// the sound has ended.
+void expect_device_got(const path& raw, const std::vector<int16_t>& expected) {
+    const std::string content = read_text(raw);
+    ASSERT_EQ(content.size() % 2, 0u);
+    std::vector<int16_t> samples(content.size() / 2);
+    std::copy(content.begin(), content.end(), reinterpret_cast<char*>(samples.data()));
+    const auto first_sound = std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
+    const std::size_t start = static_cast<std::size_t>(first_sound - samples.begin());
+    ASSERT_GE(samples.size() - start, expected.size()) << "too little reached the device";
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), samples.begin() + start)) << "the sound differs";
+    EXPECT_TRUE(std::all_of(samples.begin() + start + expected.size(), samples.end(), [](int16_t s) { return s == 0; }))
+        << "more than silence after the sound";
+}
+
+// 8-bit samples s reach the device as (s - 128) * 256.
+TEST(VplayRun, PlaysEachLayoutAndNamesItsRate) {
+    bytes ramp;  // several device buffers long
+    std::vector<int16_t> ramp_played;
+    for (int i = 0; i < 3000; ++i) {
+        ramp.push_back(static_cast<uint8_t>(1 + i % 254));
+        ramp_played.push_back(static_cast<int16_t>((1 + i % 254 - 128) * 256));
+    }
+    struct play_case {
+        const char* name;
+        bytes file;
+        std::string format;  // as the banner gives it
+        std::vector<int16_t> played;
+    };
+    const play_case cases[] = {
+        {"one block", voc_file().sound(131, {0x90, 0x70, 0xff, 0x00, 0x80, 0x81}).end(), "8000 Hz mono",
+         {4096, -4096, 32512, -32768, 0, 256}},
+        {"a long block", voc_file().sound(131, ramp).end(), "8000 Hz mono", ramp_played},
+        {"type 1 then type 2", voc_file().sound(166, {0x90}).continuation({0x70, 0xa0}).end(), "11111 Hz mono",
+         {4096, -4096, 8192}},
+        {"silence between sounds", voc_file().sound(131, {0x90}).silence(3, 131).sound(131, {0x70}).end(),
+         "8000 Hz mono", {4096, 0, 0, 0, -4096}},
+        {"type 8 stereo", voc_file().extended(53926, 0, 1).sound(0, {0x90, 0x70, 0xa0, 0x60}).end(),
+         "11025 Hz stereo", {4096, -4096, 8192, -8192}},
+        {"type 9 16-bit stereo",
+         voc_file().typed_sound(22050, 16, 2, 4, le16_bytes({1000, -1000, 32767, -32768})).end(), "22050 Hz stereo",
+         {1000, -1000, 32767, -32768}},
+        {"a block running past the end", voc_file().block_declaring(1, {131, 0, 0x90, 0x70}, 1000), "8000 Hz mono",
+         {4096, -4096}},
+        {"an endless repeat without its end", voc_file().block(6, {0xff, 0xff}).sound(131, {0x90, 0x70}),
+         "8000 Hz mono", {4096, -4096}},
+    };
+    for (const play_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        write_file(dir / "SOUND.VOC", c.file);
+        const run_result run = run_vplay(dir, {"SOUND.VOC"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(banner), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("SOUND.VOC: " + c.format), std::string::npos) << run.out;
+        EXPECT_TRUE(player_errors(run.err).empty()) << run.err;
+        expect_device_got(dir / "device.raw", c.played);
+    }
+}
+
+TEST(VplayRun, TakesTheCommandTailAsTheEditorPassesIt) {
+    struct tail_case {
+        std::vector<std::string> args;
+        bool quiet;
+    };
+    temp_dir dir;
+    write_file(dir / "kdsub.voc", voc_file().sound(131, {0x90, 0x70}).end());
+    std::string dos_folder = dir.path().string();
+    std::replace(dos_folder.begin(), dos_folder.end(), '/', '\\');
+    const tail_case cases[] = {
+        {{"/Q > NUL", "KDSUB.VOC"}, true},
+        {{"/q", "kdsub.voc"}, true},
+        {{"KDSUB.VOC"}, false},
+        {{"MISSING.VOC", "/Q", "KDSUB.VOC"}, true},  // the last name is the file
+        {{"/X", "KDSUB.VOC"}, false},                 // a switch it does not know is ignored
+        {{"/Q > NUL", dos_folder + "\\KDSUB.VOC"}, true},
+    };
+    for (const tail_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const run_result run = run_vplay(dir, c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find(banner) == std::string::npos, c.quiet) << run.out;
+        if (c.quiet) {
+            EXPECT_EQ(run.out, "");
+        }
+        expect_device_got(dir / "device.raw", {4096, -4096});
+    }
+}
+
+TEST(VplayRun, ReportsWhatItCannotPlayOnOneLineAndExitsWithStatus1) {
+    struct failure_case {
+        const char* name;
+        bytes file;                // written as SOUND.VOC unless empty
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        std::string reason;  // a part of the message
+    };
+    const std::vector<std::string> play_sound{"/Q > NUL", "SOUND.VOC"};
+    const bytes playable = voc_file().sound(131, {0x90}).end();
+    const bytes header = voc_file();
+    const failure_case cases[] = {
+        {"a missing file", {}, {"/Q > NUL", "NONE.VOC"}, {}, "NONE.VOC: No such file or directory"},
+        {"no file named", {}, {"/Q > NUL"}, {}, "no file named"},
+        {"a folder for a file", {}, {"/Q > NUL", "."}, {}, ".: Is a directory"},
+        {"not a voice file", {'h', 'e', 'l', 'l', 'o'}, play_sound, {}, "SOUND.VOC: not a voice file"},
+        {"a header cut short", bytes(header.begin(), header.begin() + 24), play_sound, {},
+         "cut short"},
+        {"ADPCM", voc_file().sound(131, {1, 2}, 1).end(), play_sound, {}, "4-bit ADPCM"},
+        {"a time constant giving no playable rate", voc_file().extended(65535, 0, 0).sound(131, {0x90}).end(),
+         play_sound, {}, "Hz"},
+        {"type 9 with no channels", voc_file().typed_sound(8000, 8, 0, 0, {0x90}).end(), play_sound, {},
+         "0 channels"},
+        {"type 9 at an absurd rate", voc_file().typed_sound(2'000'000, 8, 1, 0, {0x90}).end(), play_sound, {},
+         "2000000 Hz"},
+        {"no such sound driver", playable, play_sound, {{"SDL_AUDIODRIVER", "no-such-driver"}}, "no sound device"},
+        {"a device that cannot be opened", playable, play_sound,
+         {{"SDL_DISKAUDIOFILE", "/nonexistent-folder/device.raw"}}, "cannot open the sound device"},
+    };
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        if (!c.file.empty()) write_file(dir / "SOUND.VOC", c.file);
+        const run_result run = run_vplay(dir, c.args, c.env);
+        EXPECT_EQ(run.status, 1);
+        const std::vector<std::string> errors = player_errors(run.err);
+        ASSERT_EQ(errors.size(), 1u) << run.err;
+        EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+}  // namespace
