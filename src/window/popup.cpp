@@ -1,0 +1,106 @@
+#include "window/popup.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "command/fatal.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+
+namespace {
+
+// The window's boxes are outlined in the current colour only for a 3-D border.
+void box(const grwindow& win, int left, int top, int right, int bottom) {
+    if (win.border_3d == 1)
+        bar3d(left, top, right, bottom, 0, 0);
+    else
+        bar(left, top, right, bottom);
+}
+
+void whole_screen_viewport() { setviewport(0, 0, getmaxx(), getmaxy(), 1); }
+
+}  // namespace
+
+grwindow create_grwindow(grwindow win) {
+    win.status = 0;
+    whole_screen_viewport();
+
+    const unsigned size = imagesize(win.x1, win.y1, win.x2, win.y2);
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);
+    if (!buffer) {
+        win.status = 1;
+        win.save_file = nullptr;
+        return win;
+    }
+    win.save_file = dos::tmpfile();
+    if (win.save_file == nullptr) {
+        win.status = 2;
+        return win;
+    }
+    getimage(win.x1, win.y1, win.x2, win.y2, buffer.get());
+
+    setfillstyle(win.fill_style, win.fill_color);
+    win.bar_y = static_cast<int16_t>(win.y1 + getmaxy() / 30);
+    win.bar_x = static_cast<int16_t>(win.x1 + getmaxx() / 30);
+    setcolor(win.frame_color);
+    box(win, win.x1, win.y1, win.x2, win.y2);
+
+    // 56 is dark grey's EGA palette code; the driver keeps its low four bits, 8.
+    setfillstyle(SOLID_FILL, 56);
+    box(win, win.x1, win.y1, win.bar_x, win.bar_y);
+    setfillstyle(SOLID_FILL, 7);
+    bar(win.x1 + 2, win.y1 + 2, win.bar_x - 3, win.bar_y - 3);
+    setfillstyle(SOLID_FILL, win.title_color);
+    box(win, win.bar_x, win.y1, win.x2, win.bar_y);
+    setfillstyle(win.fill_style, win.fill_color);
+
+    setviewport(win.bar_x + 1, win.y1 + 1, win.x2 - 1, win.bar_y - 1, 1);
+    setcolor(win.text_color);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    settextjustify(CENTER_TEXT, CENTER_TEXT);
+    outtextxy((win.x2 - win.bar_x + 1) / 2, (win.bar_y - win.y1) / 2, win.title);
+
+    whole_screen_viewport();
+    setviewport(win.x1 + 1, win.bar_y + 1, win.x2 - 1, win.y2 - 1, 1);
+
+    // Flushed here so that a disk that cannot take the area shows now, as
+    // status 3, and not later behind the window's back.
+    if (std::fwrite(buffer.get(), 1, size, win.save_file) < size || std::fflush(win.save_file) != 0)
+        win.status = 3;
+    buffer.reset();
+
+    settextjustify(LEFT_TEXT, TOP_TEXT);
+    return win;
+}
+
+grwindow remove_grwindow(grwindow win, grwindow parent) {
+    // A window whose opening failed (status 1 or 2) drew nothing and saved
+    // nothing: there is nothing to put back, only the parent's state to restore.
+    if (win.save_file != nullptr) {
+        const unsigned size = imagesize(win.x1, win.y1, win.x2, win.y2);
+        std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);
+        if (!buffer) fatal(1, "Error saving window size to memory. Reduce memory residents.\n\r");
+
+        std::fseek(win.save_file, 0, SEEK_SET);
+        if (std::fread(buffer.get(), 1, size, win.save_file) < size)
+            fatal(1,
+                  "Error reading window data from disk.\n\r"
+                  "Also remove any $$$ files from directory.\n\r");
+
+        whole_screen_viewport();
+        putimage(win.x1, win.y1, buffer.get(), COPY_PUT);
+        buffer.reset();
+        dos::fclose(win.save_file);
+    } else {
+        whole_screen_viewport();
+    }
+
+    setbkcolor(parent.frame_color);
+    setfillstyle(parent.fill_style, parent.fill_color);
+    setcolor(parent.text_color);
+    const bool whole_screen = parent.x1 == -1 && parent.y1 == -1 && parent.x2 == -1 && parent.y2 == -1;
+    if (!whole_screen) setviewport(parent.x1 + 1, parent.y1 + 1, parent.x2 - 1, parent.y2 - 1, 1);
+    return win;
+}
