@@ -1,0 +1,80 @@
+// Playback through VPLAY.EXE, run as the built program with stand-in players.
+#include <gtest/gtest.h>
+
+#include "support/run.h"
+
+namespace {
+
+// A folder holding the recording FROGS.VOC and, unless `player` is empty,
+// a VPLAY.EXE with that content and those permissions.
+void set_up(const temp_dir& dir, const std::string& player, fs::perms mode) {
+    write_bytes(dir / "FROGS.VOC", make_voc(bytes(2000, 127)));
+    if (player.empty()) return;
+    write_bytes(dir / "VPLAY.EXE", bytes(player.begin(), player.end()));
+    fs::permissions(dir / "VPLAY.EXE", mode);
+}
+
+const fs::perms executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read;
+const fs::perms not_executable = fs::perms::owner_read | fs::perms::owner_write;
+
+// No VPLAY.EXE anywhere but in the run's own folder.
+const std::map<std::string, std::string> bare_path = {{"PATH", "/usr/bin:/bin"}};
+
+TEST(Play, ThePlayerGetsItsArgumentsAndItsStatusIsIgnored) {
+    temp_dir dir;
+    set_up(dir,
+           "#!/bin/sh\n"
+           "for argument in \"$@\"; do echo \"$argument\"; done > ARGS.TXT\n"
+           "exit 7\n",
+           executable);
+    run_result run = run_keldar(dir.path(), {.args = {"FROGS"},
+                                             .keys = "{SHOT BEFORE.PNG}H{SHOT AFTER.PNG}Q",
+                                             .env = bare_path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_text(dir / "ARGS.TXT"), "/Q > NUL\nKDSUB.VOC\n");
+    EXPECT_EQ(run.trace_with("spawn "), std::vector<std::string>{"spawn 7 VPLAY.EXE|/Q > NUL|KDSUB.VOC"});
+    EXPECT_EQ(run.bells(), 0);
+    EXPECT_EQ(run.trace_with("text 10 340 ").size(), 0u);
+    EXPECT_EQ(read_bytes(dir / "BEFORE.PNG"), read_bytes(dir / "AFTER.PNG"));
+}
+
+TEST(Play, APlayerThatCannotStartIsReportedOnTheStatusLine) {
+    struct failure_case {
+        const char* what;
+        std::string player;  // empty: none at all
+        fs::perms mode;
+        std::vector<std::string> message;
+    };
+    const failure_case cases[] = {
+        {"missing", "", executable,
+         {"text 10 340 14 Error running VPLAY.EXE.  File not found. Hit any key to continue."}},
+        {"not a program", std::string("\x7f\x01\x02 not a program\n"), executable,
+         {"text 10 340 14 Error running VPLAY.EXE.  Not a DOS file.   Hit any key to continue."}},
+        // Any other error shows its number, run straight into the closing words.
+        {"not executable", "#!/bin/sh\nexit 0\n", not_executable,
+         {"text 10 340 14 Error running VPLAY.EXE.  ", "text 218 340 14 Err # ", "text 266 340 14 13",
+          "text 282 340 14 Hit key to continue."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir dir;
+        set_up(dir, c.player, c.mode);
+        // Up arrow answers the message whole: its second code, 72, is also H.
+        run_result run = run_keldar(dir.path(), {.args = {"FROGS"},
+                                                 .keys = "{SHOT BEFORE.PNG}H{UP}{SHOT AFTER.PNG}Q",
+                                                 .env = bare_path});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.bells(), 3);
+        EXPECT_EQ(run.trace_with("spawn "), std::vector<std::string>{"spawn -1 VPLAY.EXE|/Q > NUL|KDSUB.VOC"});
+        EXPECT_EQ(run.trace_with("text 10 340 ").size(), 1u);
+        std::vector<std::string> status_texts;
+        for (const auto& line : run.trace_with("text "))
+            if (line.find(" 340 14 ") != std::string::npos) status_texts.push_back(line);
+        EXPECT_EQ(status_texts, c.message);
+        EXPECT_EQ(run.trace_with("key "), (std::vector<std::string>{"key 72", "key 0", "key 72", "key 81"}));
+        // The status line is cleared again afterwards.
+        EXPECT_EQ(read_bytes(dir / "BEFORE.PNG"), read_bytes(dir / "AFTER.PNG"));
+    }
+}
+
+}  // namespace
