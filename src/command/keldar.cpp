@@ -10,6 +10,9 @@
 #include "command/fatal.h"
 #include "command/globals.h"
 #include "command/help.h"
+#include "edit/filter.h"
+#include "edit/reverse.h"
+#include "edit/sampling.h"
 #include "files/play.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -123,6 +126,9 @@ int keldar_main(int argc, char** argv) {
         switch (key) {
             case 0: extended = getch(); break;
             case 'H': play(WORKING_COPY); break;
+            case 'R': reversefile(); break;
+            case 'F': filter(); break;
+            case 'M': change_sampling(); break;
             case 'Q': done = 1; break;
             default: break;
         }

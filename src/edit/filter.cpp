@@ -1,0 +1,106 @@
+#include "edit/filter.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "command/fatal.h"
+#include "command/globals.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "voice/replace.h"
+#include "voice/voice_file.h"
+#include "window/popup.h"
+#include "window/status_line.h"
+#include "window/text_entry.h"
+
+namespace {
+
+constexpr int32_t CHUNK = 1000;
+constexpr int ESC = 27;
+constexpr int SILENCE = 128;
+
+// Within `threshold` of silence becomes silence; a 0 counts as silence too.
+uint8_t gate(uint8_t sample, uint8_t threshold) {
+    const int value = sample == 0 ? SILENCE : sample;
+    return static_cast<uint8_t>(std::abs(value - SILENCE) <= threshold ? SILENCE : value);
+}
+
+grwindow filter_window() {
+    grwindow window{};
+    window.title = "FILTER";
+    window.x1 = 50;
+    window.y1 = 150;
+    window.x2 = 550;
+    window.y2 = 200;
+    window.border_3d = 1;
+    window.frame_color = 15;
+    window.title_color = 4;
+    window.aux_color = 4;
+    window.text_color = 15;
+    window.fill_color = 7;
+    window.fill_style = 1;
+    return window;
+}
+
+}  // namespace
+
+void filter() {
+    grwindow window = create_grwindow(filter_window());
+    // No memory or no temporary file: nothing was drawn, and there is nowhere
+    // to ask. A window whose area was saved short (3) is open and asks.
+    if (window.status == 1 || window.status == 2) {
+        show_status_error("Error opening window.    Hit any key to continue.");
+        return;
+    }
+    setcolor(14);
+    outtextxy(10, 10, "Enter filter value or ENTER to abort : ");
+    const std::string entry = window_input(window, 330, 10, 3);
+    if (entry.empty()) {
+        remove_grwindow(window, stdscr);
+        return;
+    }
+    const long value = std::atol(entry.c_str());
+    if (value < 0 || value > 255) {
+        remove_grwindow(window, stdscr);
+        return;
+    }
+    const uint8_t threshold = static_cast<uint8_t>(value);
+    remove_grwindow(window, stdscr);
+
+    // In the colour the closed window left: 14.
+    clear_status_line();
+    outtextxy(STATUS_X, STATUS_Y, "Now processing...please wait (could take time).");
+
+    FILE* clip = dos::fopen(CLIP_FILE, "wb+");
+    if (!clip) {
+        show_status_error("Error opening clip file.    Hit any key to continue.");
+        return;
+    }
+    std::fseek(main_fptr, HEADER_SIZE, SEEK_SET);
+    if (std::fwrite(sound_header, 1, HEADER_SIZE, clip) < HEADER_SIZE)
+        fatal(1, "Error saving header area on filter...possible disk full condition.\n\n\r");
+
+    uint8_t chunk[CHUNK];
+    uint8_t filtered[CHUNK];
+    int32_t delivered = 1, accepted = 1, total = 0;
+    setcolor(5);
+    bool aborted = false;
+    const int row = progress_row();
+
+    // The working copy's own terminator comes through as a last sample 128.
+    while (!aborted && delivered >= 1 && accepted == delivered) {
+        delivered = static_cast<int32_t>(std::fread(chunk, 1, CHUNK, main_fptr));
+        total += delivered;
+        for (int32_t k = 0; k < delivered; ++k) filtered[k] = gate(chunk[k], threshold);
+        accepted = static_cast<int32_t>(std::fwrite(filtered, 1, static_cast<size_t>(delivered), clip));
+
+        draw_progress(row, total * static_cast<double>(time_scale) / accuracy);
+
+        if (kbhit() && getch() == ESC) aborted = true;
+    }
+
+    end_clip_pass(clip, accepted == delivered, aborted, row);
+}

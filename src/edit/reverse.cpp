@@ -1,0 +1,80 @@
+#include "edit/reverse.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "command/fatal.h"
+#include "command/globals.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "voice/replace.h"
+#include "voice/voice_file.h"
+#include "window/status_line.h"
+
+namespace {
+
+constexpr int32_t BLOCK = 1000;
+constexpr int ESC = 27;
+
+}  // namespace
+
+void reversefile() {
+    uint8_t block[BLOCK];
+    uint8_t reversed[BLOCK];
+
+    clear_status_line();
+    outtextxy(STATUS_X, STATUS_Y, "Now processing...please wait (could take time).");
+
+    FILE* clip = dos::fopen(CLIP_FILE, "wb+");
+    if (!clip) {
+        show_status_error("Error opening clip file.    Hit any key to continue.");
+        return;
+    }
+    if (std::fwrite(sound_header, 1, HEADER_SIZE, clip) < HEADER_SIZE)
+        fatal(1, "Error saving header area on reverse...possible disk full condition.\n\n\r");
+
+    dos::stat(WORKING_COPY, &info);
+    const int32_t terminator = info.st_size - 1;
+
+    // The walk goes backwards from the terminator, which is never read.
+    int32_t start, length;
+    if (terminator - HEADER_SIZE >= BLOCK) {
+        start = terminator - BLOCK;
+        length = BLOCK;
+    } else {
+        start = HEADER_SIZE;
+        length = terminator - HEADER_SIZE;
+    }
+
+    bool aborted = false;
+    int32_t delivered = 1, accepted = 1;
+    setcolor(5);
+    const int row = progress_row();
+
+    while (!aborted && delivered >= 1 && accepted == delivered) {
+        std::fseek(main_fptr, start, SEEK_SET);
+        // A working copy without samples has nothing to read.
+        const size_t wanted = length > 0 ? static_cast<size_t>(length) : 0;
+        delivered = static_cast<int32_t>(std::fread(block, 1, wanted, main_fptr));
+
+        // The next block; the one starting at byte 32 takes what remains,
+        // and every one after it is empty.
+        if (start - HEADER_SIZE >= BLOCK) {
+            start -= BLOCK;
+        } else {
+            length = start - HEADER_SIZE;
+            start = HEADER_SIZE;
+        }
+
+        for (int32_t k = 0; k < delivered; ++k) reversed[k] = block[delivered - 1 - k];
+        accepted = static_cast<int32_t>(std::fwrite(reversed, 1, static_cast<size_t>(delivered), clip));
+
+        // One block ahead of the work: up to the start of the next block.
+        draw_progress(row, (terminator - start) * static_cast<double>(time_scale) / accuracy);
+
+        if (kbhit() && getch() == ESC) aborted = true;
+    }
+
+    end_clip_pass(clip, accepted == delivered, aborted, row);
+}

@@ -1,0 +1,46 @@
+#include "edit/sampling.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "command/fatal.h"
+#include "command/globals.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "voice/replace.h"
+#include "voice/voice_file.h"
+#include "window/status_line.h"
+#include "window/text_entry.h"
+
+void change_sampling() {
+    clear_status_line();
+    setcolor(14);
+    outtextxy(STATUS_X, STATUS_Y, "Enter new sampling rate for file or ENTER to abort : ");
+    const std::string entry = getgrinput(475, 340, 3);
+    clear_status_line();
+    if (entry.empty()) return;
+
+    // The low 16 bits, signed; three characters give -99 to 999.
+    const int16_t value = static_cast<int16_t>(std::atol(entry.c_str()));
+    if (value < 0 || value > 255) {
+        dos::printf("\a");
+        return;
+    }
+    sound_header[30] = static_cast<uint8_t>(value);
+
+    dos::fclose(main_fptr);
+    main_fptr = nullptr;
+    adjust_header(WORKING_COPY);
+    main_fptr = dos::fopen(WORKING_COPY, "rb+");
+    if (!main_fptr) fatal(0, "%s", COULD_NOT_OPEN_WORKING_COPY);
+
+    // Only the one line changes; the waveform stays as drawn.
+    char digits[6];
+    bar(10, 40, 250, 50);
+    moveto(10, 40);
+    setcolor(2);
+    outtext("Sampling Rate : ");
+    setcolor(14);
+    outtext(itoa(value, digits, 10));
+}

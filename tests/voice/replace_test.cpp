@@ -1,0 +1,142 @@
+// The end of the reverse and filter passes, run as the built program: the
+// baseline trace painted back after Esc, and a clip file that a full disk
+// cut short, which must never replace the working copy.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/png_shot.h"
+#include "support/run.h"
+
+namespace {
+
+constexpr int BASELINE_ROW = 175;  // the white trace at scale 1
+constexpr int MAGENTA = 5;
+constexpr int WHITE = 15;
+
+const char* const write_error = "text 10 340 14 Error writing clip file. Disk full? Hit any key to continue.";
+
+// The screen written by {SHOT}, as colour numbers row by row.
+std::vector<int> read_shot(const fs::path& file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    std::vector<int> colours;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const uint32_t value = rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2];
+        const auto found = std::find(ega_palette, ega_palette + 16, value);
+        colours.push_back(found == ega_palette + 16 ? -1 : static_cast<int>(found - ega_palette));
+    }
+    return colours;
+}
+
+std::vector<int> baseline(const std::vector<int>& screen) {
+    if (screen.empty()) return {};
+    auto row = screen.begin() + BASELINE_ROW * 640;
+    return std::vector<int>(row, row + 640);
+}
+
+bytes recording(size_t samples) {
+    bytes values(samples);
+    for (size_t i = 0; i < samples; ++i) values[i] = static_cast<uint8_t>(i * 7 + 3);
+    return make_voc(values);
+}
+
+bytes reversed(const bytes& voc) {
+    bytes result(voc.begin(), voc.begin() + 32);
+    result.insert(result.end(), voc.rbegin() + 1, voc.rend() - 32);
+    result.push_back(0);
+    return result;
+}
+
+// A stand-in for the player, found in the current directory before the real
+// one: each H toggles keldar's file-size limit between `limit` bytes and
+// none. Only the soft limit, so that it can be lifted again.
+void install_limit_toggle(const fs::path& dir, size_t limit) {
+    const std::string script =
+        "#!/bin/sh\n"
+        "if [ \"$(prlimit --pid $PPID --fsize --noheadings --raw -o SOFT)\" = unlimited ]; then\n"
+        "  exec prlimit --pid $PPID --fsize=" + std::to_string(limit) + ":\n"
+        "fi\n"
+        "exec prlimit --pid $PPID --fsize=unlimited:\n";
+    write_bytes(dir / "VPLAY.EXE", bytes(script.begin(), script.end()));
+    fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
+}
+
+TEST(ClipPass, EscPaintsTheBaselineTraceBackOverTheProgressLine) {
+    for (std::string command : {"R", "F5{ENTER}"}) {
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", recording(2500));
+        run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = command + "{~}{ESC}{SHOT screen.png}"});
+        ASSERT_EQ(run.status, 3) << command;
+        EXPECT_EQ(run.trace_with("text 10 340 14 Aborted.").size(), 1u) << command;
+        const std::vector<int> row = baseline(read_shot(dir / "screen.png"));
+        ASSERT_FALSE(row.empty()) << command;
+        EXPECT_EQ(std::count(row.begin() + 1, row.begin() + 639, WHITE), 638) << command;
+    }
+}
+
+struct full_disk_case {
+    std::string command;
+    size_t limit;         // the file-size limit during the command
+    int progress_end;     // the progress line's last column; 0: not looked at
+};
+
+TEST(ClipPass, AClipFileTheDiskCutShortIsDeletedAndTheWorkingCopyStays) {
+    if (std::system("prlimit --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
+    const bytes original = recording(20000);  // 20033 bytes
+    const full_disk_case cases[] = {
+        // Every block is taken, only the terminator is not; it shows when the
+        // file is flushed. The progress line has reached its end then.
+        {"R", 20032, 20000 * 639 / 20033},
+        {"F5{ENTER}", 20033, 20001 * 639 / 20033},
+        // Blocks refused halfway (the filter's window needs 12.9 KB of its own).
+        {"R", 10000, 0},
+        {"F5{ENTER}", 15000, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.command + " at " + std::to_string(c.limit);
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", original);
+        install_limit_toggle(dir.path(), c.limit);
+        run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "H" + c.command + "{SHOT screen.png} "});
+        ASSERT_EQ(run.status, 3) << label << run.err;
+
+        EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), original) << label;
+        EXPECT_FALSE(fs::exists(dir / "CLPKEL.VOC")) << label;
+        EXPECT_EQ(run.trace_with(write_error).size(), 1u) << label;
+        EXPECT_EQ(run.bells(), 3) << label;
+        EXPECT_TRUE(run.trace_with("text 10 340 7 Done.").empty()) << label;
+        EXPECT_TRUE(run.trace_with("text 10 340 14 Aborted.").empty()) << label;
+
+        if (c.progress_end == 0) continue;
+        const std::vector<int> row = baseline(read_shot(dir / "screen.png"));
+        ASSERT_FALSE(row.empty()) << label;
+        EXPECT_EQ(row[1], WHITE) << label;
+        EXPECT_EQ(std::count(row.begin() + 2, row.begin() + c.progress_end + 1, MAGENTA), c.progress_end - 1)
+            << label;
+        EXPECT_NE(row[c.progress_end + 1], MAGENTA) << label;
+    }
+}
+
+TEST(ClipPass, AfterAFullDiskTheWorkingCopyIsStillOpenForTheNextCommand) {
+    if (std::system("prlimit --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
+    const bytes original = recording(3000);
+    temp_dir dir;
+    write_bytes(dir / "IN.VOC", original);
+    install_limit_toggle(dir.path(), 2000);
+    // The first R fails under the limit; the second H lifts it again.
+    run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "HR HR"});
+    ASSERT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.trace_with(write_error).size(), 1u);
+    EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), reversed(original));
+}
+
+}  // namespace
