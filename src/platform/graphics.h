@@ -20,6 +20,7 @@ constexpr int grNoInitGraph = -1;
 constexpr int grNotDetected = -2;
 constexpr int grInvalidDriver = -4;
 constexpr int grInvalidMode = -10;
+constexpr int grError = -11;  // a viewport off the screen, an unknown justification
 
 // Write modes (setwritemode) and putimage operations.
 constexpr int COPY_PUT = 0;
