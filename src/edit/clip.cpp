@@ -1,0 +1,173 @@
+#include "edit/clip.h"
+
+#include <cctype>
+#include <string>
+
+#include "command/fatal.h"
+#include "command/globals.h"
+#include "edit/marker.h"
+#include "files/play.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/numeric.h"
+#include "voice/replace.h"
+#include "voice/voice_file.h"
+#include "window/status_line.h"
+#include "window/text_entry.h"
+
+namespace {
+
+struct menu_piece {
+    const char* text;
+    int color;
+};
+
+constexpr menu_piece CLIP_MENU[] = {
+    {"Done.  ", 3},
+    {"H", 14},
+    {" - Hear clip   ", 15},
+    {"S", 14},
+    {" - Save   ", 15},
+    {"R", 14},
+    {" - remove   or any other key to abort clip.", 15},
+};
+
+// The files a saved clip must not replace: deleting one would lose the
+// recording or the clip itself.
+constexpr const char* EDITOR_FILES[] = {WORKING_COPY, SCRATCH_FILE, CLIP_FILE};
+
+void show_clip_menu() {
+    clear_status_line();
+    moveto(STATUS_X, STATUS_Y);
+    for (const menu_piece& piece : CLIP_MENU) {
+        setcolor(piece.color);
+        outtext(piece.text);
+    }
+    setcolor(14);
+}
+
+// The first code upper-cased; a function or cursor key is read whole and
+// counts as any other key.
+int read_menu_key() {
+    const int code = std::toupper(getch());
+    if (code == 0) getch();
+    return code;
+}
+
+void save_clip() {
+    clear_status_line();
+    setcolor(stdscr.text_color);
+    outtextxy(STATUS_X, STATUS_Y, "Enter filename or hit ENTER to abort [.VOC] : ");
+    cutname = window_input(stdscr, 475, 340, 12);
+    if (cutname.empty()) {
+        clear_status_line();
+        return;
+    }
+    if (cutname.find('.') == std::string::npos) cutname += ".VOC";
+
+    for (const char* own : EDITOR_FILES) {
+        if (dos::same_file(cutname.c_str(), own)) {
+            const std::string refusal = std::string(own) + " is in use by the editor. Clip not saved. Hit any key to continue.";
+            show_status_error(refusal.c_str());
+            return;
+        }
+    }
+
+    // An existing file of that name is replaced without a question.
+    dos::unlink(cutname.c_str());
+    if (dos::rename(CLIP_FILE, cutname.c_str()) != 0) {
+        show_status_error("Error renaming tmp file. Duplicate file? Hit any key to continue.");
+        return;
+    }
+    clear_status_line();
+}
+
+void remove_clip(int32_t start, int32_t end) {
+    clear_status_line();
+    setcolor(14);
+    outtextxy(STATUS_X, STATUS_Y, "Now removing boxed section...");
+
+    FILE* scratch = dos::fopen(SCRATCH_FILE, "wb+");
+    if (!scratch) {
+        show_status_error("Error opening clip file. Disk Full? Hit any key to continue.");
+        return;
+    }
+    write_new_header(scratch);
+
+    // The samples strictly inside the box go; its edges and the last byte,
+    // the terminator, stay.
+    const int64_t terminator = static_cast<int64_t>(filesize) - SMALLEST_VOICE_FILE;
+    std::fseek(main_fptr, HEADER_SIZE, SEEK_SET);
+    bool taken = true;
+    int c;
+    for (int64_t p = 0; taken && (c = getc_unlocked(main_fptr)) != EOF; ++p) {
+        const bool boxed = start < p && p < end && p < terminator;
+        if (!boxed) taken = putc_unlocked(c, scratch) != EOF;
+    }
+    if (!close_scratch_file(scratch, taken)) return;
+    adjust_header(SCRATCH_FILE);
+
+    replace_working_copy({.new_file = SCRATCH_FILE,
+                          .delete_tested = true,
+                          .reopen_failure = "\n\rCould not find " + filename + "\n\r",
+                          .status_line = status_after_replacement::left_to_caller});
+
+    // The redraw wiped the box that cut will take away once more.
+    setwritemode(XOR_PUT);
+    rectangle(cut_x1, MARK_TOP, cut_x2, MARK_BOTTOM);
+    clear_status_line();
+}
+
+}  // namespace
+
+int32_t column_position(int16_t column) {
+    return trunc_saturate<int32_t>(static_cast<double>(column) / static_cast<double>(time_scale) *
+                                   static_cast<double>(accuracy));
+}
+
+void write_new_header(FILE* file) {
+    if (std::fwrite(sound_header, 1, HEADER_SIZE, file) < HEADER_SIZE)
+        fatal(1, "Error saving header area...possible disk full condition.\n\n\r");
+}
+
+bool close_scratch_file(FILE* scratch, bool every_byte_taken) {
+    if (close_new_file(scratch, false) && every_byte_taken) return true;
+    discard_new_file(SCRATCH_FILE, SCRATCH_WRITE_ERROR);
+    return false;
+}
+
+void savetmpclip() {
+    FILE* clip = dos::fopen(CLIP_FILE, "wb+");
+    if (!clip) {
+        show_status_error("Error opening clip file.    Hit any key to continue.");
+        return;
+    }
+    const int32_t start = column_position(cut_x1);
+    std::fseek(main_fptr, HEADER_SIZE + static_cast<long>(start), SEEK_SET);
+    const int32_t end = column_position(cut_x2);
+
+    write_new_header(clip);
+    // Past the end of the working copy the clip goes on with zeros.
+    for (int64_t p = start; p <= end; ++p) {
+        const int c = getc_unlocked(main_fptr);
+        onebyte = c == EOF ? 0 : static_cast<uint8_t>(c);
+        if (putc_unlocked(onebyte, clip) == EOF)
+            fatal(1, "Error saving clipped area...possible disk full condition.\n\n\r");
+    }
+    std::fputc(0, clip);
+    dos::fclose(clip);
+    adjust_header(CLIP_FILE);
+
+    show_clip_menu();
+    int key = read_menu_key();
+    while (key == 'H') {
+        play(CLIP_FILE);
+        key = read_menu_key();
+    }
+    switch (key) {
+        case 'S': save_clip(); break;
+        case 'R': remove_clip(start, end); break;
+        default: clear_status_line(); break;
+    }
+}

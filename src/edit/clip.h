@@ -1,0 +1,30 @@
+// The clip file CLPKEL.VOC made from the boxed region, and its actions: hear
+// it, save it under a name, or remove the region from the recording. Also
+// the pieces that paste shares: the column-to-position rule and the writing
+// of a new working copy into the scratch file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// The sample position, counted from the first sample at byte 32, that a
+// screen column stands for: column / time_scale * accuracy, divided first,
+// in double precision, cut toward zero.
+int32_t column_position(int16_t column);
+
+// Copies the positions of cut_x1 to cut_x2 into the clip file and runs the
+// clip menu. Expects the box on the screen, drawn once in exclusive-or mode,
+// and leaves it so, in the colour then current: after a Remove, which
+// redraws the screen, it is drawn afresh.
+void savetmpclip();
+
+// Starts a new voice file with sound_header; a header the disk does not take
+// ends the program.
+void write_new_header(FILE* file);
+
+constexpr const char* SCRATCH_WRITE_ERROR = "Error writing tmp file. Disk Full? Hit any key to continue.";
+
+// Closes the scratch file that Remove or paste has written. A file the disk
+// did not take in full must never become the working copy: it is deleted,
+// the error is shown, and the result is false.
+bool close_scratch_file(FILE* scratch, bool every_byte_taken);

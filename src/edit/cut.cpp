@@ -1,0 +1,64 @@
+#include "edit/cut.h"
+
+#include <cstdint>
+
+#include "command/globals.h"
+#include "edit/clip.h"
+#include "edit/marker.h"
+#include "platform/graphics.h"
+#include "window/status_line.h"
+
+namespace {
+
+constexpr const char* START_PROMPT = "Move to BEG.  Hit spacebar when done or Q to quit. R changes Keyboard rate.";
+constexpr const char* END_PROMPT = "Move line to END of cut loc.  Space - Mark Loc.  Q - quit";
+// Where the end phase puts the end, right of the start.
+constexpr int FIRST_WIDTH = 10;
+
+// Drawn twice in exclusive-or mode, the box leaves the screen as it was.
+void draw_box(int16_t end) { rectangle(cut_x1, MARK_TOP, end, MARK_BOTTOM); }
+
+}  // namespace
+
+void cut() {
+    int step;
+    if (!mark_column(cut_x1, START_PROMPT, step)) return;
+
+    // The end phase goes on at the rate the start phase ended with.
+    clear_status_line();
+    outtextxy(STATUS_X, STATUS_Y, END_PROMPT);
+    cut_x2 = static_cast<int16_t>(cut_x1 + FIRST_WIDTH);
+    for (;;) {
+        const int16_t drawn = cut_x2;
+        draw_box(drawn);
+        const marking_key key = read_marking_key();
+        switch (key) {
+            case marking_key::rate: change_key_rate(step, END_PROMPT); break;
+            case marking_key::quit:
+                draw_box(drawn);
+                clear_status_line();
+                return;
+            case marking_key::right:
+                if (cut_x2 + step < getmaxx()) cut_x2 = static_cast<int16_t>(cut_x2 + step);
+                break;
+            case marking_key::left:
+                // Never left of the start; a box of width zero is allowed.
+                if (cut_x2 - step >= cut_x1) cut_x2 = static_cast<int16_t>(cut_x2 - step);
+                break;
+            case marking_key::mark:
+            case marking_key::other: break;
+        }
+        draw_box(drawn);
+        if (key == marking_key::mark) break;
+    }
+
+    draw_box(cut_x2);
+    clear_status_line();
+    outtextxy(STATUS_X, STATUS_Y, "Now clipping area...");
+    savetmpclip();
+    // savetmpclip leaves the box drawn once, also after a Remove redrew the
+    // screen, and the colour it was drawn in current; this takes it away.
+    clear_status_line();
+    setwritemode(XOR_PUT);
+    draw_box(cut_x2);
+}

@@ -1,0 +1,77 @@
+#include "edit/marker.h"
+
+#include <cctype>
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "window/status_line.h"
+
+namespace {
+
+constexpr int EXTENDED = 0;
+constexpr int LEFT_ARROW = 75;
+constexpr int RIGHT_ARROW = 77;
+
+// Drawn twice in exclusive-or mode, the line leaves the screen as it was.
+void draw_marker_line(int16_t column) { line(column, MARK_TOP, column, MARK_BOTTOM); }
+
+}  // namespace
+
+marking_key read_marking_key() {
+    const int code = std::toupper(getch());
+    switch (code) {
+        case EXTENDED: {
+            const int second = getch();
+            if (second == LEFT_ARROW) return marking_key::left;
+            if (second == RIGHT_ARROW) return marking_key::right;
+            return marking_key::other;
+        }
+        case 'R': return marking_key::rate;
+        case 'Q': return marking_key::quit;
+        case ' ': return marking_key::mark;
+        default: return marking_key::other;
+    }
+}
+
+void change_key_rate(int& step, const char* prompt) {
+    step = step == SLOW_STEP ? FAST_STEP : SLOW_STEP;
+    clear_status_line();
+    outtextxy(STATUS_X, STATUS_Y, step == FAST_STEP ? "NOW FAST KEY RATE." : "NOW SLOW KEY RATE.");
+    dos::sleep(1);
+    clear_status_line();
+    outtextxy(STATUS_X, STATUS_Y, prompt);
+    // A key held down through the pause would otherwise move the marker at once.
+    if (kbhit()) getch();
+}
+
+bool mark_column(int16_t& column, const char* prompt, int& step) {
+    // Written over whatever the status line holds.
+    setcolor(14);
+    outtextxy(STATUS_X, STATUS_Y, prompt);
+    setwritemode(XOR_PUT);
+    step = SLOW_STEP;
+
+    for (;;) {
+        const int16_t drawn = column;
+        draw_marker_line(drawn);
+        const marking_key key = read_marking_key();
+        switch (key) {
+            case marking_key::rate: change_key_rate(step, prompt); break;
+            case marking_key::quit:
+                draw_marker_line(drawn);
+                clear_status_line();
+                return false;
+            case marking_key::right:
+                if (column + step < getmaxx()) column = static_cast<int16_t>(column + step);
+                break;
+            case marking_key::left:
+                if (column > step) column = static_cast<int16_t>(column - step);
+                break;
+            case marking_key::mark:
+            case marking_key::other: break;
+        }
+        draw_marker_line(drawn);
+        if (key == marking_key::mark) return true;
+    }
+}

@@ -1,0 +1,80 @@
+#include "edit/paste.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "command/globals.h"
+#include "edit/clip.h"
+#include "edit/marker.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "voice/replace.h"
+#include "voice/voice_file.h"
+#include "window/status_line.h"
+#include "window/text_entry.h"
+
+namespace {
+
+constexpr const char* MARK_PROMPT = "Move to BEG. Hit spacebar when done or Q to quit. R changes Keyboard rate";
+
+}  // namespace
+
+void paste() {
+    int step;
+    if (!mark_column(paste_x, MARK_PROMPT, step)) return;
+
+    clear_status_line();
+    setcolor(14);
+    outtextxy(STATUS_X, STATUS_Y, "Enter name of file to PASTE to or ENTER to abort [.VOC] >");
+    pastename = getgrinput(475, 340, 12);
+
+    clear_status_line();
+    outtextxy(STATUS_X, STATUS_Y, "Now pasting file...");
+    if (!pastename.empty()) pastefile(pastename);
+    clear_status_line();
+}
+
+void pastefile(std::string& name) {
+    if (name.find('.') == std::string::npos) name += ".VOC";
+
+    // "rb+": a file that could not be written is not pasted either.
+    FILE* pasted = dos::fopen(name.c_str(), "rb+");
+    if (!pasted) {
+        show_status_error("Error opening paste file. Hit any key to continue.");
+        return;
+    }
+    dos::stat(name.c_str(), &info);
+    // Its header and its last byte, the terminator, are not pasted.
+    const int64_t pasted_samples = static_cast<int64_t>(info.st_size) - SMALLEST_VOICE_FILE;
+
+    FILE* scratch = dos::fopen(SCRATCH_FILE, "wb+");
+    if (!scratch) {
+        dos::fclose(pasted);
+        show_status_error("Error opening tmp file. Disk Full? Hit any key to continue.");
+        return;
+    }
+    const int32_t position = column_position(paste_x);
+
+    write_new_header(scratch);
+    std::fseek(main_fptr, HEADER_SIZE, SEEK_SET);
+    std::fseek(pasted, HEADER_SIZE, SEEK_SET);
+
+    // A position past the terminator is never reached: nothing goes in.
+    bool taken = true;
+    int c;
+    for (int64_t p = 0; taken && (c = getc_unlocked(main_fptr)) != EOF; ++p) {
+        if (p == position)
+            for (int64_t k = 0; taken && k < pasted_samples; ++k)
+                taken = putc_unlocked(getc_unlocked(pasted), scratch) != EOF;
+        taken = taken && putc_unlocked(c, scratch) != EOF;
+    }
+    dos::fclose(pasted);
+    if (!close_scratch_file(scratch, taken)) return;
+    adjust_header(SCRATCH_FILE);
+
+    // The replacement's cleared status line is the last thing a paste shows.
+    replace_working_copy({.new_file = SCRATCH_FILE,
+                          .delete_tested = true,
+                          .reopen_failure = COULD_NOT_OPEN_WORKING_COPY,
+                          .status_line = status_after_replacement::cleared});
+}
