@@ -1,0 +1,78 @@
+#include "files/directory.h"
+
+#include <cstddef>
+#include <string>
+
+#include "command/globals.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "window/popup.h"
+#include "window/status_line.h"
+#include "window/text_entry.h"
+
+namespace {
+
+constexpr int NAMES_PER_PAGE = 64;
+constexpr std::size_t LONGEST_NAME = 12;  // 8 + "." + 3
+
+// Linux names may be longer than DOS allowed; cut, and marked so, they keep
+// the columns apart.
+std::string shown_name(const std::string& name) {
+    if (name.size() <= LONGEST_NAME) return name;
+    return name.substr(0, LONGEST_NAME - 1) + "~";
+}
+
+}  // namespace
+
+void directory() {
+    grwindow window{};
+    window.title = "Directory";
+    window.x1 = 50;
+    window.y1 = 30;
+    window.x2 = 560;
+    window.y2 = 260;
+    window.border_3d = 1;
+    window.frame_color = 15;
+    window.title_color = 4;
+    window.aux_color = 4;
+    window.text_color = 15;
+    window.fill_color = 0;
+    window.fill_style = 1;
+    window = create_grwindow(window);
+
+    outtextxy(10, 10, "Enter filespec [*.VOC] : ");
+    std::string spec = getgrinput(210, 10, 12);
+    if (spec.empty()) spec = "*.VOC";
+
+    clearviewport();
+    int x = 10;
+    int y = 10;
+    int on_page = 0;
+    ffblk block;
+    for (int found = findfirst(spec.c_str(), &block, 0x3F); found == 0; found = findnext(&block)) {
+        // The directory itself and its parent.
+        if (block.ff_name[0] == '.') continue;
+        if (on_page == NAMES_PER_PAGE) {
+            outtextxy(10, y + 20, "Press any key to continue...");
+            wait_for_whole_key();
+            clearviewport();
+            x = 10;
+            y = 10;
+            on_page = 0;
+        }
+        std::string padded = shown_name(block.ff_name);
+        padded.resize(16, ' ');
+        moveto(x, y);
+        outtext(padded.c_str());
+        ++on_page;
+        x += textwidth(padded.c_str());
+        if (x > 490) {
+            x = 10;
+            y += 10;
+        }
+    }
+
+    outtextxy(10, y + 20, "Done. Hit any key to continue.");
+    wait_for_whole_key();
+    remove_grwindow(window, stdscr);
+}

@@ -1,0 +1,186 @@
+#include "files/load_save.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "command/fatal.h"
+#include "command/globals.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "voice/draw_sound.h"
+#include "voice/replace.h"
+#include "voice/voice_file.h"
+#include "window/popup.h"
+#include "window/status_line.h"
+#include "window/text_entry.h"
+
+namespace {
+
+// Where the last save moved the working copy; empty while KDSUB.VOC exists.
+std::string saved_as;
+
+std::string with_default_extension(std::string name) {
+    if (name.find('.') == std::string::npos) name += ".VOC";
+    return name;
+}
+
+void open_working_copy() {
+    main_fptr = dos::fopen(WORKING_COPY, "rb+");
+    if (!main_fptr) fatal(0, "%s", COULD_NOT_OPEN_WORKING_COPY);
+}
+
+// Load tells its errors inside its own window; a key closes it with
+// nothing changed.
+void refuse_in_window(const grwindow& window, const std::string& message) {
+    dos::printf("\a\a\a");
+    setcolor(14);
+    clearviewport();
+    outtextxy(15, 20, message.c_str());
+    wait_for_whole_key();
+    remove_grwindow(window, stdscr);
+}
+
+// The editor's own files, which a save must not take the place of: the
+// working copy would be deleted by Q, the clip and scratch files are
+// overwritten by the next cut, paste, reverse or filter.
+const char* editor_file_reached_by(const std::string& name) {
+    for (const char* own : {WORKING_COPY, SCRATCH_FILE, CLIP_FILE})
+        if (dos::same_file(name.c_str(), own)) return own;
+    return nullptr;
+}
+
+// One key read whole; a function or cursor key counts as its first code, 0.
+int read_whole_key() {
+    const int key = getch();
+    if (key == 0) getch();
+    return key;
+}
+
+}  // namespace
+
+void loadfile() {
+    grwindow window{};
+    window.title = "Load File";
+    window.x1 = 20;
+    window.y1 = 150;
+    window.x2 = 620;
+    window.y2 = 200;
+    window.border_3d = 1;
+    window.frame_color = 15;
+    window.title_color = 4;
+    window.aux_color = 4;
+    window.text_color = 14;
+    window.fill_color = 3;
+    window.fill_style = 1;
+    window = create_grwindow(window);
+
+    setcolor(14);
+    outtextxy(10, 10, "Enter filename [.VOC] or ENTER to abort : ");
+    std::string name = window_input(window, 340, 10, 30);
+    if (name.empty()) {
+        remove_grwindow(window, stdscr);
+        return;
+    }
+    name = with_default_extension(name);
+
+    FILE* test = dos::fopen(name.c_str(), "rb+");
+    if (!test) {
+        refuse_in_window(window, "Error opening " + name + ".  Hit any key to continue.");
+        return;
+    }
+    dos::fclose(test);
+    dos::file_status status;
+    if (dos::stat(name.c_str(), &status) != 0 || status.st_size < SMALLEST_VOICE_FILE) {
+        refuse_in_window(window, "Error: " + name + " is not a voice file.  Hit any key to continue.");
+        return;
+    }
+    // Copied while the window is still open, so that a copy that fails is
+    // told there and leaves the working copy as it was.
+    if (dos::copy_file(name.c_str(), WORKING_COPY) != 0) {
+        refuse_in_window(window, "Error copying " + name + ".  Hit any key to continue.");
+        return;
+    }
+    remove_grwindow(window, stdscr);
+
+    if (main_fptr) {
+        dos::fclose(main_fptr);
+        main_fptr = nullptr;
+    }
+    open_working_copy();
+    saved_as.clear();
+    filename = name;
+    cleardevice();
+    draw_sound();
+}
+
+void savefile() {
+    // The working copy may get the new name and must not be open then.
+    if (main_fptr) {
+        dos::fclose(main_fptr);
+        main_fptr = nullptr;
+    }
+    clear_status_line();
+    setcolor(14);
+    outtextxy(STATUS_X, STATUS_Y, "Enter filename to SAVE AS or hit ENTER to abort [.VOC] : ");
+    std::string name = getgrinput(475, 340, 12);
+    if (name.empty()) {
+        open_working_copy();
+        return;
+    }
+    name = with_default_extension(name);
+
+    if (const char* own = editor_file_reached_by(name)) {
+        show_status_error(
+            ("Cannot save as " + std::string(own) + ": the editor uses that file. Hit any key to continue.").c_str());
+        open_working_copy();
+        return;
+    }
+
+    FILE* existing = dos::fopen(name.c_str(), "rb+");
+    const bool replacing = existing != nullptr;
+    if (existing) {
+        dos::fclose(existing);
+        clear_status_line();
+        outtextxy(STATUS_X, STATUS_Y, "That file already exists. Continue to save (Y/N)");
+        int answer;
+        do answer = std::toupper(read_whole_key());
+        while (answer != 'Y' && answer != 'N');
+        if (answer == 'N') {
+            open_working_copy();
+            return;
+        }
+    }
+
+    clear_status_line();
+    outtextxy(STATUS_X, STATUS_Y, "Now saving file...");
+    // The old file is replaced in one step, never deleted first, so a save
+    // that fails leaves it as it was.
+    const int moved = replacing ? dos::replace_file(WORKING_COPY, name.c_str())
+                                : dos::rename(WORKING_COPY, name.c_str());
+    clear_status_line();
+    if (moved == 0) {
+        saved_as = name;
+        outtextxy(STATUS_X, STATUS_Y, "Done saving file.");
+        dos::sleep(3);
+    } else {
+        outtextxy(STATUS_X, STATUS_Y, "Error saving file.");
+        dos::sleep(2);
+    }
+    clear_status_line();
+    dos::sleep(2);
+    if (moved != 0) open_working_copy();
+}
+
+bool ensure_working_copy() {
+    if (saved_as.empty()) return true;
+    // The saved file holds the recording the screen shows.
+    if (dos::copy_file(saved_as.c_str(), WORKING_COPY) != 0) {
+        show_status_error(("Error copying " + saved_as + " to KDSUB.VOC.  Hit any key to continue.").c_str());
+        return false;
+    }
+    open_working_copy();
+    saved_as.clear();
+    return true;
+}

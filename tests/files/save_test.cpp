@@ -1,0 +1,221 @@
+// S, run as the built program: the working copy renamed to the typed name,
+// the question before an existing file is replaced, saves that fail or are
+// refused, and the commands that need the working copy after a save.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+
+namespace {
+
+bytes recording(size_t samples, uint8_t seed) {
+    bytes values(samples);
+    for (size_t i = 0; i < samples; ++i) values[i] = static_cast<uint8_t>(i * seed + 1);
+    return make_voc(values, seed);
+}
+
+const bytes frogs = recording(3000, 3);
+const bytes old_file = recording(1000, 7);
+
+bytes with_time_constant(bytes voc, uint8_t value) {
+    voc[30] = value;
+    return voc;
+}
+
+bytes reversed(const bytes& voc) {
+    bytes result(voc.begin(), voc.begin() + 32);
+    result.insert(result.end(), voc.rbegin() + 1, voc.rend() - 32);
+    result.push_back(0);
+    return result;
+}
+
+const std::string prompt = "text 10 340 14 Enter filename to SAVE AS or hit ENTER to abort [.VOC] : ";
+const std::string question = "text 10 340 14 That file already exists. Continue to save (Y/N)";
+const std::string saving = "text 10 340 14 Now saving file...";
+const std::string done_saving = "text 10 340 14 Done saving file.";
+const std::string save_error = "text 10 340 14 Error saving file.";
+
+// Afterwards R reverses the recording, reading it through the open working
+// copy; the script then runs out and leaves the working copy on disk.
+const std::string then_edit = "R";
+const std::string reversing = "text 10 340 14 Now processing...please wait (could take time).";
+
+// What the status line showed and how long it paused, in order, up to a
+// reverse that follows.
+std::vector<std::string> status_story(const run_result& run) {
+    std::vector<std::string> lines;
+    for (const auto& line : run.trace) {
+        if (line == reversing) break;
+        if (line.rfind("text 10 340 ", 0) == 0 || line.rfind("sleep ", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(Save, ANewNameTakesTheWorkingCopyWithoutAQuestion) {
+    struct name_case {
+        std::string typed, saved_as;
+    };
+    const name_case cases[] = {
+        {"new", "new.VOC"},
+        {"NEW.SND", "NEW.SND"},
+        // Twelve characters are taken, the rest refused.
+        {"MNOPQRSTUVWXYZ", "MNOPQRSTUVWX.VOC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        temp_dir dir;
+        write_bytes(dir / "FROGS.VOC", frogs);
+        run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = "S" + c.typed + "{ENTER}Q"});
+        // Q finds no working copy to delete.
+        EXPECT_EQ(run.status, 255) << run.err;
+        EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"FROGS.VOC", c.saved_as}));
+        EXPECT_EQ(read_bytes(dir / c.saved_as), frogs);
+        EXPECT_EQ(status_story(run),
+                  (std::vector<std::string>{prompt, saving, done_saving, "sleep 3", "sleep 2"}));
+        EXPECT_EQ(run.bells(), 0);
+    }
+}
+
+TEST(Save, AnExistingFileIsReplacedOnlyAfterY) {
+    temp_dir dir;
+    write_bytes(dir / "FROGS.VOC", frogs);
+    write_bytes(dir / "OLD.VOC", old_file);
+    // Other keys, function keys too, are ignored; the answer is taken in either case.
+    run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = "Sold{ENTER}x{F1}{#0}{#78}yQ"});
+    EXPECT_EQ(run.status, 255) << run.err;
+    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"FROGS.VOC", "OLD.VOC"}));
+    EXPECT_EQ(read_bytes(dir / "OLD.VOC"), frogs);
+    EXPECT_EQ(status_story(run),
+              (std::vector<std::string>{prompt, question, saving, done_saving, "sleep 3", "sleep 2"}));
+    EXPECT_EQ(run.bells(), 0);
+}
+
+TEST(Save, AnAbandonedSaveLeavesTheWorkingCopyOpen) {
+    struct abandon_case {
+        const char* what;
+        std::string keys;
+        std::vector<std::string> story;
+    };
+    const abandon_case cases[] = {
+        {"Enter alone", "S{ENTER}", {prompt}},
+        {"answered N", "SOLD{ENTER}{F1}n", {prompt, question}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir dir;
+        write_bytes(dir / "FROGS.VOC", frogs);
+        write_bytes(dir / "OLD.VOC", old_file);
+        run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = c.keys + then_edit});
+        ASSERT_EQ(run.status, 3) << run.err;
+        EXPECT_EQ(read_bytes(dir / "OLD.VOC"), old_file);
+        EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), reversed(frogs));
+        EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"FROGS.VOC", "KDSUB.VOC", "OLD.VOC"}));
+        EXPECT_EQ(status_story(run), c.story);
+        EXPECT_EQ(run.bells(), 0);
+    }
+}
+
+TEST(Save, AFailedSaveKeepsTheWorkingCopyAndClaimsNoSuccess) {
+    const std::string targets[] = {"NODIR\\X.VOC", "SUB.VOC"};
+    for (const auto& target : targets) {
+        SCOPED_TRACE(target);
+        temp_dir dir;
+        write_bytes(dir / "FROGS.VOC", frogs);
+        // A directory does not open as a file, so there is no question; it is not replaced either.
+        fs::create_directory(dir / "SUB.VOC");
+        run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = "S" + target + "{ENTER}" + then_edit});
+        ASSERT_EQ(run.status, 3) << run.err;
+        EXPECT_EQ(status_story(run),
+                  (std::vector<std::string>{prompt, saving, save_error, "sleep 2", "sleep 2"}));
+        EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), reversed(frogs));
+        EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"FROGS.VOC", "KDSUB.VOC", "SUB.VOC"}));
+        EXPECT_TRUE(fs::is_empty(dir / "SUB.VOC"));
+    }
+}
+
+TEST(Save, TheEditorsOwnFilesAreRefusedBeforeAnyQuestion) {
+    struct own_case {
+        std::string typed, refused;
+        std::string existing;  // a file of that name already there, or ""
+    };
+    const own_case cases[] = {
+        {"KDSUB.VOC", "KDSUB.VOC", ""},
+        {"kdsub", "KDSUB.VOC", ""},
+        {"./KDSUB.VOC", "KDSUB.VOC", ""},
+        {".\\kdsub.Voc", "KDSUB.VOC", ""},
+        {"KELDAR.$$$", "KELDAR.$$$", ""},
+        {"CLPKEL.VOC", "CLPKEL.VOC", ""},
+        {"clpkel", "CLPKEL.VOC", ""},
+        {"keldar.$$$", "KELDAR.$$$", "KELDAR.$$$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        temp_dir dir;
+        write_bytes(dir / "FROGS.VOC", frogs);
+        if (!c.existing.empty()) write_bytes(dir / c.existing, old_file);
+        run_result run =
+            run_keldar(dir.path(), {.args = {"FROGS"}, .keys = "S" + c.typed + "{ENTER}{UP}" + then_edit});
+        ASSERT_EQ(run.status, 3) << run.err;
+        EXPECT_EQ(run.bells(), 3);
+        EXPECT_EQ(status_story(run),
+                  (std::vector<std::string>{
+                      prompt, "text 10 340 14 Cannot save as " + c.refused +
+                                  ": the editor uses that file. Hit any key to continue."}));
+        EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), reversed(frogs));
+        std::vector<std::string> files = {"FROGS.VOC", "KDSUB.VOC"};
+        if (!c.existing.empty()) {
+            files.push_back(c.existing);
+            EXPECT_EQ(read_bytes(dir / c.existing), old_file);
+        }
+        EXPECT_EQ(list_dir(dir.path()), files);
+    }
+}
+
+// Each command that needs the working copy makes it again from the saved
+// file first, and works on the recording the screen still shows.
+TEST(Save, CommandsAfterASaveWorkOnTheSavedRecording) {
+    struct after_case {
+        const char* what;
+        std::string keys;
+        int status;
+        std::map<std::string, bytes> files;
+    };
+    const after_case cases[] = {
+        {"change the time constant, save again", "SNEW{ENTER}M200{ENTER}SNEW2{ENTER}Q", 255,
+         {{"FROGS.VOC", frogs},
+          {"NEW.VOC", frogs},
+          {"NEW2.VOC", with_time_constant(frogs, 200)},
+          {"OTHER.VOC", old_file}}},
+        {"play", "SNEW{ENTER}HQ", 0,
+         {{"FROGS.VOC", frogs}, {"NEW.VOC", frogs}, {"OTHER.VOC", old_file}, {"PLAYED.VOC", frogs}}},
+        {"save again under the saved name", "SNEW{ENTER}SNEW{ENTER}yQ", 255,
+         {{"FROGS.VOC", frogs}, {"NEW.VOC", frogs}, {"OTHER.VOC", old_file}}},
+        // The loaded file is the working copy now, not the saved one.
+        {"load another, save it", "SNEW{ENTER}LOTHER{ENTER}SOUT{ENTER}Q", 255,
+         {{"FROGS.VOC", frogs}, {"NEW.VOC", frogs}, {"OTHER.VOC", old_file}, {"OUT.VOC", old_file}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir dir;
+        write_bytes(dir / "FROGS.VOC", frogs);
+        write_bytes(dir / "OTHER.VOC", old_file);
+        // A player that keeps a copy of what it was given to play.
+        const std::string player = "#!/bin/sh\ncp \"$2\" PLAYED.VOC\n";
+        write_bytes(dir / "VPLAY.EXE", bytes(player.begin(), player.end()));
+        fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
+        run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = c.keys});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.bells(), 0);
+        fs::remove(dir / "VPLAY.EXE");
+        std::vector<std::string> names;
+        for (const auto& [name, content] : c.files) {
+            names.push_back(name);
+            EXPECT_EQ(read_bytes(dir / name), content) << name;
+        }
+        EXPECT_EQ(list_dir(dir.path()), names);
+    }
+}
+
+}  // namespace
