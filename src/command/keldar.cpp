@@ -13,6 +13,8 @@
 #include "edit/filter.h"
 #include "edit/reverse.h"
 #include "edit/sampling.h"
+#include "files/directory.h"
+#include "files/load_save.h"
 #include "files/play.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -125,10 +127,14 @@ int keldar_main(int argc, char** argv) {
         int key = std::toupper(getch()) & 0xff;
         switch (key) {
             case 0: extended = getch(); break;
-            case 'H': play(WORKING_COPY); break;
-            case 'R': reversefile(); break;
-            case 'F': filter(); break;
-            case 'M': change_sampling(); break;
+            // After a save the working copy is made again before any command that needs it.
+            case 'H': if (ensure_working_copy()) play(WORKING_COPY); break;
+            case 'R': if (ensure_working_copy()) reversefile(); break;
+            case 'F': if (ensure_working_copy()) filter(); break;
+            case 'M': if (ensure_working_copy()) change_sampling(); break;
+            case 'S': if (ensure_working_copy()) savefile(); break;
+            case 'L': loadfile(); break;
+            case 'D': directory(); break;
             case 'Q': done = 1; break;
             default: break;
         }
