@@ -10,7 +10,9 @@
 #include "command/fatal.h"
 #include "command/globals.h"
 #include "command/help.h"
+#include "edit/cut.h"
 #include "edit/filter.h"
+#include "edit/paste.h"
 #include "edit/reverse.h"
 #include "edit/sampling.h"
 #include "files/directory.h"
@@ -132,6 +134,8 @@ int keldar_main(int argc, char** argv) {
             case 'R': if (ensure_working_copy()) reversefile(); break;
             case 'F': if (ensure_working_copy()) filter(); break;
             case 'M': if (ensure_working_copy()) change_sampling(); break;
+            case 'C': if (ensure_working_copy()) cut(); break;
+            case 'P': if (ensure_working_copy()) paste(); break;
             case 'S': if (ensure_working_copy()) savefile(); break;
             case 'L': loadfile(); break;
             case 'D': directory(); break;
