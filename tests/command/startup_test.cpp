@@ -163,6 +163,17 @@ TEST(StartUp, UnusableSwitchesAndShortFilesAreRefusedBeforeTheWorkingCopy) {
     }
 }
 
+TEST(StartUp, TheEditorsOwnFilesAreRefusedAsRecordings) {
+    for (std::string name : {"KDSUB.VOC", "kdsub.voc", "KELDAR.$$$"}) {
+        temp_dir dir;
+        write_bytes(dir / name, small_recording());
+        run_result run = run_keldar(dir.path(), {.args = {name}, .keys = "Q"});
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_NE(run.out.find("deletes when it ends"), std::string::npos) << name;
+        EXPECT_EQ(read_bytes(dir / name), small_recording()) << name;
+    }
+}
+
 TEST(StartUp, ASmallestVoiceFileIsAccepted) {
     temp_dir dir;
     write_bytes(dir / "EMPTY.VOC", make_voc({}));
