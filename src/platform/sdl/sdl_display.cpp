@@ -1,0 +1,208 @@
+#include "platform/sdl/sdl_display.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/png_shot.h"
+#include "platform/sdl/sdl_bell.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_picture.h"
+
+namespace {
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+// The screen at 1x in colours, written by present.
+SDL_Texture* screen_texture = nullptr;
+// The screen enlarged by whole factors, which is stretched smoothly into
+// the window. Remade when the window's size asks for other factors.
+SDL_Texture* sharp_texture = nullptr;
+picture_size sharp_texture_size;
+picture_aspect aspect = picture_aspect::four_by_three;
+// The EGA palette as the texture's ARGB pixels.
+uint32_t colours[16];
+bool have_frame = false;
+// Set by events that spoil the window's contents; one redraw per batch.
+bool redraw_wanted = false;
+
+dos_keyboard keyboard;
+keyboard_output typed;
+
+void sdl_close() {
+    bell_close();
+    if (sharp_texture) SDL_DestroyTexture(sharp_texture);
+    if (screen_texture) SDL_DestroyTexture(screen_texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    sharp_texture = nullptr;
+    sharp_texture_size = {};
+    screen_texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    have_frame = false;
+    redraw_wanted = false;
+    keyboard = dos_keyboard();
+    typed = keyboard_output();
+    SDL_Quit();
+}
+
+// The screen texture enlarged for a destination of this size, or the screen
+// texture itself (hard edges all the way) when the renderer cannot draw
+// into a texture of that size.
+SDL_Texture* sharpened_for(const picture_rect& destination) {
+    picture_size wanted = sharp_size(destination.width, destination.height);
+    if (!sharp_texture || !(sharp_texture_size == wanted)) {
+        if (sharp_texture) SDL_DestroyTexture(sharp_texture);
+        sharp_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                          wanted.width, wanted.height);
+        sharp_texture_size = sharp_texture ? wanted : picture_size{};
+        if (sharp_texture) SDL_SetTextureScaleMode(sharp_texture, SDL_ScaleModeLinear);
+    }
+    if (!sharp_texture || SDL_SetRenderTarget(renderer, sharp_texture) != 0) return screen_texture;
+    SDL_RenderCopy(renderer, screen_texture, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+    return sharp_texture;
+}
+
+void redraw() {
+    redraw_wanted = false;
+    int output_width = 0, output_height = 0;
+    SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
+    picture_rect placed = picture_placement(aspect, output_width, output_height);
+    SDL_Texture* picture = have_frame ? sharpened_for(placed) : nullptr;
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (picture) {
+        SDL_Rect destination = {placed.x, placed.y, placed.width, placed.height};
+        SDL_RenderCopy(renderer, picture, nullptr, &destination);
+    }
+    SDL_RenderPresent(renderer);
+}
+
+void toggle_fullscreen() {
+    bool fullscreen = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    redraw_wanted = true;
+}
+
+void handle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        console_request_quit();
+        return;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            redraw_wanted = true;
+        return;
+    case SDL_RENDER_TARGETS_RESET:
+        redraw_wanted = true;
+        return;
+    default:
+        if (auto key = describe_key_event(event)) keyboard.feed(*key, &typed);
+    }
+}
+
+// Hands the batch's keys to the keyboard buffer and carries out the rest.
+void finish_batch() {
+    keyboard.finish(&typed);
+    for (const dos_key& key : typed.keys) {
+        if (key.code == 0) console_push_key(0, key.second_code);
+        else console_push_key(key.code);
+    }
+    for (int i = 0; i < typed.fullscreen_toggles; ++i) toggle_fullscreen();
+    typed.keys.clear();
+    typed.fullscreen_toggles = 0;
+    if (redraw_wanted) redraw();
+}
+
+// SDL falls back on drivers that show nothing when no display can be had;
+// a window nobody sees would leave the editor running blind, so only the
+// drivers that show one are offered. SDL_VIDEODRIVER still wins.
+void offer_visible_drivers_only() {
+    std::string visible;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!std::strcmp(name, "offscreen") || !std::strcmp(name, "dummy") || !std::strcmp(name, "evdev")) continue;
+        if (!visible.empty()) visible += ',';
+        visible += name;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, visible.c_str());
+}
+
+bool sdl_open(std::string* reason) {
+    // The console has its own SIGINT, SIGTERM and SIGHUP handling, and an
+    // editor left idle should not keep the screen saver away.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    offer_visible_drivers_only();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        *reason = SDL_GetError();
+        return false;
+    }
+    aspect = picture_aspect_from(std::getenv("KELDAR_ASPECT"));
+    picture_size size = picture_unit(aspect);
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) size = initial_window_size(aspect, usable.w, usable.h);
+
+    window = SDL_CreateWindow("KELDAR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+        // Any renderer will do: without drawing into textures the picture
+        // is only less smooth.
+        if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+    }
+    if (renderer)
+        screen_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (!screen_texture) {
+        *reason = SDL_GetError();
+        sdl_close();
+        return false;
+    }
+    SDL_SetTextureScaleMode(screen_texture, SDL_ScaleModeNearest);
+    for (int i = 0; i < 16; ++i) colours[i] = 0xFF000000u | ega_palette[i];
+    SDL_StartTextInput();
+    redraw();
+    return true;
+}
+
+void sdl_present(const uint8_t* framebuffer) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(screen_texture, nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+        const uint8_t* source = framebuffer + y * SCREEN_WIDTH;
+        for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = colours[source[x] & 15];
+    }
+    SDL_UnlockTexture(screen_texture);
+    have_frame = true;
+    redraw();
+}
+
+void sdl_pump() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+    finish_batch();
+}
+
+void sdl_wait(int timeout_ms) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout_ms)) {
+        handle(event);
+        while (SDL_PollEvent(&event)) handle(event);
+    }
+    finish_batch();
+}
+
+}  // namespace
+
+const display_backend sdl_display = {
+    "sdl", sdl_open, sdl_close, sdl_present, sdl_pump, sdl_wait, bell_ring,
+};
