@@ -13,15 +13,10 @@
 #include "platform/graphics.h"
 #include "platform/keyscript.h"
 #include "support/run.h"
+#include "support/screen.h"
 
 namespace {
 
-using screen = std::vector<uint8_t>;
-
-screen snapshot() {
-    const uint8_t* pixels = graphics_framebuffer();
-    return screen(pixels, pixels + SCREEN_WIDTH * SCREEN_HEIGHT);
-}
 
 class HelpWindow : public ::testing::Test {
 protected:

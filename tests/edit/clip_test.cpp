@@ -25,12 +25,6 @@ bytes recording(size_t count, uint8_t time_constant = 166) {
     return make_voc(samples, time_constant);
 }
 
-int32_t position_of(int column, size_t file_size) {
-    const float accuracy = 10.0f;
-    const float time_scale = static_cast<float>(639.0 / static_cast<double>(file_size) * accuracy);
-    return static_cast<int32_t>(column / static_cast<double>(time_scale) * accuracy);
-}
-
 void set_block_length(bytes& voc) {
     const uint32_t length = static_cast<uint32_t>(voc.size() - 31);
     voc[27] = length & 0xff;
@@ -63,20 +57,6 @@ bytes removal_of(const bytes& voc, int x1, int x2) {
 // A stand-in for the player that notes each file it is given.
 void install_noting_player(const fs::path& dir) {
     const std::string script = "#!/bin/sh\necho \"$2\" >> PLAYED.TXT\n";
-    write_bytes(dir / "VPLAY.EXE", bytes(script.begin(), script.end()));
-    fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
-}
-
-// A stand-in for the player, found before the real one: each time it is run
-// it toggles keldar's file-size limit between `limit` bytes and none (the
-// soft limit only, so that it can be lifted again).
-void install_limit_toggle(const fs::path& dir, size_t limit) {
-    const std::string script =
-        "#!/bin/sh\n"
-        "if [ \"$(prlimit --pid $PPID --fsize --noheadings --raw -o SOFT)\" = unlimited ]; then\n"
-        "  exec prlimit --pid $PPID --fsize=" + std::to_string(limit) + ":\n"
-        "fi\n"
-        "exec prlimit --pid $PPID --fsize=unlimited:\n";
     write_bytes(dir / "VPLAY.EXE", bytes(script.begin(), script.end()));
     fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
 }

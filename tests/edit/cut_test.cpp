@@ -11,6 +11,7 @@
 
 #include "platform/png_shot.h"
 #include "support/run.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -34,23 +35,6 @@ bytes recording(size_t count) {
     return make_voc(samples);
 }
 
-// The screen written by {SHOT}, as colour numbers row by row.
-std::vector<int> read_shot(const fs::path& file) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-    std::vector<int> colours;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        const uint32_t value = rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2];
-        const auto found = std::find(ega_palette, ega_palette + 16, value);
-        colours.push_back(found == ega_palette + 16 ? -1 : static_cast<int>(found - ega_palette));
-    }
-    return colours;
-}
-
 // The columns in which the marking rows of two shots differ.
 std::vector<int> changed_columns(const fs::path& before, const fs::path& after) {
     const std::vector<int> a = read_shot(before), b = read_shot(after);
@@ -63,14 +47,6 @@ std::vector<int> changed_columns(const fs::path& before, const fs::path& after) 
                 break;
             }
     return columns;
-}
-
-// The sample position a column stands for, on the screen drawn for a file
-// of `file_size` bytes at the default accuracy.
-int32_t position_of(int column, size_t file_size) {
-    const float accuracy = 10.0f;
-    const float time_scale = static_cast<float>(639.0 / static_cast<double>(file_size) * accuracy);
-    return static_cast<int32_t>(column / static_cast<double>(time_scale) * accuracy);
 }
 
 // The clip of the box from column x1 to column x2, zeros past the end.

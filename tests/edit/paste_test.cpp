@@ -36,12 +36,6 @@ bytes paste_file(size_t count) {
     return voc;
 }
 
-int32_t position_of(int column, size_t file_size) {
-    const float accuracy = 10.0f;
-    const float time_scale = static_cast<float>(639.0 / static_cast<double>(file_size) * accuracy);
-    return static_cast<int32_t>(column / static_cast<double>(time_scale) * accuracy);
-}
-
 // The working copy with the paste file's samples (bytes 32 to its last but
 // one) in front of the position of `column`; nothing when that lies past
 // the terminator.

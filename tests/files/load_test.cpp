@@ -21,20 +21,6 @@ bytes recording(size_t samples, uint8_t seed) {
 // No player but the one a test puts into the run's own folder.
 const std::map<std::string, std::string> bare_path = {{"PATH", "/usr/bin:/bin"}};
 
-// A stand-in for the player: each H toggles keldar's file-size limit
-// between `limit` bytes and none (the soft limit only, so that it can be
-// lifted again).
-void install_limit_toggle(const temp_dir& dir, size_t limit) {
-    const std::string script =
-        "#!/bin/sh\n"
-        "if [ \"$(prlimit --pid $PPID --fsize --noheadings --raw -o SOFT)\" = unlimited ]; then\n"
-        "  exec prlimit --pid $PPID --fsize=" + std::to_string(limit) + ":\n"
-        "fi\n"
-        "exec prlimit --pid $PPID --fsize=unlimited:\n";
-    write_bytes(dir / "VPLAY.EXE", bytes(script.begin(), script.end()));
-    fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
-}
-
 // The client area of the "Load File" window starts at (21, 162).
 const std::string error_line = "text 36 182 14 ";
 
@@ -139,7 +125,7 @@ TEST(Load, ACopyThatFailsChangesNothing) {
         // and the trace stay below it.
         write_bytes(dir / "FROGS.VOC", recording(60000, 3));
         write_bytes(dir / "BIG.VOC", recording(60000, 7));
-        install_limit_toggle(dir, 40000);
+        install_limit_toggle(dir.path(), 40000);
         run_result run = run_keldar(dir.path(), {.args = {"FROGS"},
                                                  .keys = "{SHOT BEFORE.PNG}H" + c.keys + "{SHOT AFTER.PNG}",
                                                  .env = bare_path});

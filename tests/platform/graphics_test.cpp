@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "support/screen.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,14 +23,8 @@ namespace {
 
 using point = std::pair<int, int>;
 using points = std::set<point>;
-using screen = std::vector<uint8_t>;
 
 int pixel(int x, int y) { return graphics_framebuffer()[y * SCREEN_WIDTH + x]; }
-
-screen snapshot() {
-    const uint8_t* pixels = graphics_framebuffer();
-    return screen(pixels, pixels + SCREEN_WIDTH * SCREEN_HEIGHT);
-}
 
 // The pixels whose colour differs between two screens.
 points changed(const screen& before, const screen& after) {

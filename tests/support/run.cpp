@@ -184,3 +184,20 @@ run_result run_keldar(const fs::path& dir, const run_options& options) {
     }
     return result;
 }
+
+void install_limit_toggle(const fs::path& dir, size_t limit) {
+    const std::string script =
+        "#!/bin/sh\n"
+        "if [ \"$(prlimit --pid $PPID --fsize --noheadings --raw -o SOFT)\" = unlimited ]; then\n"
+        "  exec prlimit --pid $PPID --fsize=" + std::to_string(limit) + ":\n"
+        "fi\n"
+        "exec prlimit --pid $PPID --fsize=unlimited:\n";
+    write_bytes(dir / "VPLAY.EXE", bytes(script.begin(), script.end()));
+    fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
+}
+
+int32_t position_of(int column, size_t file_size) {
+    const float accuracy = 10.0f;
+    const float time_scale = static_cast<float>(639.0 / static_cast<double>(file_size) * accuracy);
+    return static_cast<int32_t>(column / static_cast<double>(time_scale) * accuracy);
+}

@@ -77,3 +77,14 @@ run_result run_keldar(const fs::path& dir, const run_options& options);
 
 // The bundled sample recording.
 fs::path sample_voc();
+
+// A stand-in for the player in `dir`, found before the real one: each time
+// it is run it toggles keldar's file-size limit between `limit` bytes and
+// none (the soft limit only, so that it can be lifted again). Pressing H
+// thus fills the disk for the commands that follow.
+void install_limit_toggle(const fs::path& dir, size_t limit);
+
+// The sample position screen column `column` stands for, on the main screen
+// drawn for a working copy of `file_size` bytes at the default accuracy:
+// worked out here independently of the program.
+int32_t position_of(int column, size_t file_size);

@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "support/run.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -260,28 +261,6 @@ TEST_F(draw_sound_test, FilesWithNothingAfterTheHeaderDrawNoWaveform) {
 }
 
 // --- The built program ---
-
-// The screen written by {SHOT}, as colour numbers row by row.
-std::vector<int> read_shot(const fs::path& file) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<int> colours;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return colours;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return colours;
-    static const uint32_t ega[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                     0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                     0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        uint32_t value = rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2];
-        int colour = -1;
-        for (int c = 0; c < 16; ++c)
-            if (ega[c] == value) colour = c;
-        colours.push_back(colour);
-    }
-    return colours;
-}
 
 struct screen_text_case {
     std::vector<std::string> args;

@@ -11,6 +11,7 @@
 
 #include "platform/png_shot.h"
 #include "support/run.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -19,23 +20,6 @@ constexpr int MAGENTA = 5;
 constexpr int WHITE = 15;
 
 const char* const write_error = "text 10 340 14 Error writing clip file. Disk full? Hit any key to continue.";
-
-// The screen written by {SHOT}, as colour numbers row by row.
-std::vector<int> read_shot(const fs::path& file) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-    std::vector<int> colours;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        const uint32_t value = rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2];
-        const auto found = std::find(ega_palette, ega_palette + 16, value);
-        colours.push_back(found == ega_palette + 16 ? -1 : static_cast<int>(found - ega_palette));
-    }
-    return colours;
-}
 
 std::vector<int> baseline(const std::vector<int>& screen) {
     if (screen.empty()) return {};
@@ -54,20 +38,6 @@ bytes reversed(const bytes& voc) {
     result.insert(result.end(), voc.rbegin() + 1, voc.rend() - 32);
     result.push_back(0);
     return result;
-}
-
-// A stand-in for the player, found in the current directory before the real
-// one: each H toggles keldar's file-size limit between `limit` bytes and
-// none. Only the soft limit, so that it can be lifted again.
-void install_limit_toggle(const fs::path& dir, size_t limit) {
-    const std::string script =
-        "#!/bin/sh\n"
-        "if [ \"$(prlimit --pid $PPID --fsize --noheadings --raw -o SOFT)\" = unlimited ]; then\n"
-        "  exec prlimit --pid $PPID --fsize=" + std::to_string(limit) + ":\n"
-        "fi\n"
-        "exec prlimit --pid $PPID --fsize=unlimited:\n";
-    write_bytes(dir / "VPLAY.EXE", bytes(script.begin(), script.end()));
-    fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
 }
 
 TEST(ClipPass, EscPaintsTheBaselineTraceBackOverTheProgressLine) {

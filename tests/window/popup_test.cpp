@@ -12,16 +12,11 @@
 #include "command/globals.h"
 #include "platform/graphics.h"
 #include "support/run.h"
+#include "support/screen.h"
 #include "window/popup.h"
 
 namespace {
 
-using screen = std::vector<uint8_t>;
-
-screen snapshot() {
-    const uint8_t* pixels = graphics_framebuffer();
-    return screen(pixels, pixels + SCREEN_WIDTH * SCREEN_HEIGHT);
-}
 
 // Every neighbouring pixel differs, so a pixel left out of a restore shows.
 void draw_pattern() {

@@ -1,0 +1,16 @@
+// The screen as tests see it: the framebuffer of a run in this process, or
+// the PNG a scripted run wrote with {SHOT}.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+using screen = std::vector<uint8_t>;
+
+// A copy of the framebuffer, colour numbers row by row.
+screen snapshot();
+
+// The screen written by {SHOT}, as colour numbers row by row (-1 for a
+// colour that is not one of the 16); empty when the file cannot be read.
+std::vector<int> read_shot(const std::filesystem::path& file);
