@@ -127,14 +127,11 @@ int kbhit() {
     return ring_head != ring_tail;
 }
 
-int cprintf(const char* format, ...) {
+int console_vprintf(const char* format, va_list args) {
     char small[512];
-    va_list args;
-    va_start(args, format);
     va_list again;
     va_copy(again, args);
     int length = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
     if (length < 0) {
         va_end(again);
         return length;
@@ -147,6 +144,14 @@ int cprintf(const char* format, ...) {
         console_write(large.data(), large.size());
     }
     va_end(again);
+    return length;
+}
+
+int cprintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int length = console_vprintf(format, args);
+    va_end(args);
     return length;
 }
 

@@ -6,6 +6,7 @@
 // keyboard delivered them.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -39,9 +40,11 @@ void console_flush_keys();
 // player runs: Esc stops it and is not passed on.
 bool console_take_escape();
 
-// Counts every byte written through cprintf or dos::printf, for the BEL
-// accounting; called by both.
+// Writes bytes to standard output; every BEL among them is a bell (traced,
+// and rung on the display while graphics is on). All text output ends here.
 void console_write(const char* bytes, std::size_t count);
+// Formats like vprintf, any length, and writes through console_write.
+int console_vprintf(const char* format, va_list args);
 
 // A quit asked for from outside (window closed, SIGINT/SIGTERM/SIGHUP) is
 // carried out by this handler at the next point where the program asks for

@@ -16,18 +16,8 @@ namespace dos {
 int printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length < 0) {
-        va_end(args);
-        return length;
-    }
-    std::string text(static_cast<std::size_t>(length), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    int length = console_vprintf(format, args);
     va_end(args);
-    console_write(text.data(), text.size());
     return length;
 }
 
