@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
-#include <string>
 
 #include "platform/console.h"
 #include "platform/display.h"
