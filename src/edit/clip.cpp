@@ -155,8 +155,10 @@ void savetmpclip() {
         if (putc_unlocked(onebyte, clip) == EOF)
             fatal(1, "Error saving clipped area...possible disk full condition.\n\n\r");
     }
-    std::fputc(0, clip);
-    dos::fclose(clip);
+    // A clip smaller than the stream's buffer meets a full disk only when
+    // its terminator goes out with the close.
+    if (std::fputc(0, clip) == EOF || dos::fclose(clip) != 0)
+        fatal(1, "Error saving clipped area...possible disk full condition.\n\n\r");
     adjust_header(CLIP_FILE);
 
     show_clip_menu();
