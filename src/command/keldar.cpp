@@ -22,6 +22,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "voice/draw_sound.h"
+#include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "window/grwindow.h"
 
@@ -75,7 +76,12 @@ int shut_down() {
     return dos::unlink(WORKING_COPY) == 0 ? 0 : 255;
 }
 
-void quit_from_outside() { std::exit(shut_down()); }
+void quit_from_outside() {
+    // A reverse or filter cut short here would leave a clip file whose
+    // header does not match it.
+    discard_unfinished_pass();
+    std::exit(shut_down());
+}
 
 }  // namespace
 

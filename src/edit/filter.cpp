@@ -74,7 +74,7 @@ void filter() {
     clear_status_line();
     outtextxy(STATUS_X, STATUS_Y, "Now processing...please wait (could take time).");
 
-    FILE* clip = dos::fopen(CLIP_FILE, "wb+");
+    FILE* clip = begin_clip_pass();
     if (!clip) {
         show_status_error("Error opening clip file.    Hit any key to continue.");
         return;

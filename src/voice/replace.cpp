@@ -9,6 +9,13 @@
 #include "voice/voice_file.h"
 #include "window/status_line.h"
 
+namespace {
+
+// From the creation of a pass's clip file until end_clip_pass.
+bool pass_unfinished = false;
+
+}  // namespace
+
 void replace_working_copy(const replacement_variant& variant) {
     dos::fclose(main_fptr);
     main_fptr = nullptr;
@@ -70,7 +77,21 @@ void paint_back_baseline(int row) {
 
 }  // namespace
 
+FILE* begin_clip_pass() {
+    FILE* clip = dos::fopen(CLIP_FILE, "wb+");
+    pass_unfinished = clip != nullptr;
+    return clip;
+}
+
+void discard_unfinished_pass() {
+    if (pass_unfinished) dos::unlink(CLIP_FILE);
+    pass_unfinished = false;
+}
+
 void end_clip_pass(FILE* clip, bool every_block_taken, bool aborted, int row) {
+    // From here the file is finished or deleted before the next key or
+    // pause, where a quit from outside would be carried out.
+    pass_unfinished = false;
     const bool terminated = close_new_file(clip, true);
     setcolor(14);
     if (!every_block_taken || !terminated) {

@@ -43,6 +43,15 @@ constexpr const char* CLIP_WRITE_ERROR = "Error writing clip file. Disk full? Hi
 
 // --- Reverse and filter: a pass over the working copy into the clip file ---
 
+// Creates the clip file for a pass ("wb+"); nullptr when it cannot. Until
+// end_clip_pass the file is unfinished: its header still gives the working
+// copy's length.
+FILE* begin_clip_pass();
+
+// Deletes the clip file of a pass that has not ended, when the program is
+// ended from outside in the middle of it.
+void discard_unfinished_pass();
+
 // The row of the progress line: the waveform's white baseline trace.
 int progress_row();
 

@@ -1,0 +1,141 @@
+// SIGTERM, SIGINT and SIGHUP end the program the way Q does, whatever it is
+// doing: drawing a long recording, reversing it, or waiting for a key. The
+// program is stopped (SIGSTOP) at the moment wanted, found from the files
+// it has open, then given the signal and let go on, so the signal arrives
+// exactly there; when the moment has already passed, it arrives later,
+// and the end must be just as clean.
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "reliability/child_process.h"
+#include "support/run.h"
+
+namespace {
+
+// Long enough that drawing it at accuracy 1, or reversing it, takes a while.
+const bytes& long_recording() {
+    static const bytes voc = [] {
+        bytes samples(8u << 20);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 7 + 3);
+        return make_voc(samples);
+    }();
+    return voc;
+}
+
+// The offset of the program's descriptor open on a file called `name`, or
+// -1 when it has none.
+long offset_in(pid_t pid, const std::string& name) {
+    const std::string fd_dir = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = opendir(fd_dir.c_str());
+    if (!dir) return -1;
+    long offset = -1;
+    while (dirent* entry = readdir(dir)) {
+        char target[4096];
+        const std::string link = fd_dir + "/" + entry->d_name;
+        const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+        if (length <= 0) continue;
+        const std::string path(target, static_cast<size_t>(length));
+        if (!path.ends_with("/" + name)) continue;
+        std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + entry->d_name);
+        for (std::string word; info >> word;)
+            if (word == "pos:" && info >> offset) break;
+        break;
+    }
+    closedir(dir);
+    return offset;
+}
+
+bool is_stopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
+}
+
+// Stops the program as soon as it has `name` open; false if it ended first.
+bool stop_once_open(child_process& child, const std::string& name) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (child.running() && std::chrono::steady_clock::now() < give_up) {
+        if (offset_in(child.pid(), name) < 0) continue;
+        kill(child.pid(), SIGSTOP);
+        while (!is_stopped(child.pid())) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return true;
+    }
+    return false;
+}
+
+enum class moment { drawing, reversing, waiting_for_a_key };
+
+struct signal_case {
+    int signal;
+    moment when;
+};
+
+std::string name_of(const signal_case& c) {
+    const char* when[] = {"drawing", "reversing", "waiting for a key"};
+    return std::string(strsignal(c.signal)) + " while " + when[static_cast<int>(c.when)];
+}
+
+TEST(Signals, EndTheProgramAsQDoesWhileItDrawsReversesOrWaits) {
+    const signal_case cases[] = {
+        {SIGTERM, moment::drawing},           {SIGINT, moment::drawing},           {SIGHUP, moment::drawing},
+        {SIGTERM, moment::reversing},         {SIGINT, moment::reversing},         {SIGHUP, moment::reversing},
+        {SIGTERM, moment::waiting_for_a_key}, {SIGINT, moment::waiting_for_a_key}, {SIGHUP, moment::waiting_for_a_key},
+    };
+    const bytes& input = long_recording();
+    for (const signal_case& c : cases) {
+        SCOPED_TRACE(name_of(c));
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", input);
+        child_options options{.argv = {KELDAR_EXE, "IN", "/A1"}, .dir = dir.path()};
+        options.env["KELDAR_VIDEO"] = "headless";
+        // With no key script the program waits for keys as long as it
+        // takes; R is the one command of the reversing case.
+        if (c.when == moment::reversing) options.env["KELDAR_KEYS"] = "R";
+        child_process child(options);
+
+        bool during = false;
+        if (c.when == moment::drawing && stop_once_open(child, "KDSUB.VOC")) {
+            const long read = offset_in(child.pid(), "KDSUB.VOC");
+            during = read >= 0 && read < static_cast<long>(input.size());
+        } else if (c.when == moment::reversing && stop_once_open(child, "CLPKEL.VOC")) {
+            const long written = offset_in(child.pid(), "CLPKEL.VOC");
+            during = written >= 0 && written < static_cast<long>(input.size()) - 1;
+        } else if (c.when == moment::waiting_for_a_key && stop_once_open(child, "KDSUB.VOC")) {
+            // Drawn to the end: the whole working copy has been read.
+            kill(child.pid(), SIGCONT);
+            while (child.running() && offset_in(child.pid(), "KDSUB.VOC") != static_cast<long>(input.size()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            during = child.running();
+        }
+        kill(child.pid(), c.signal);
+        kill(child.pid(), SIGCONT);
+        const child_result run = child.wait(60);
+        RecordProperty(name_of(c), during ? "signalled at that moment" : "signalled later");
+
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_FALSE(has_sanitizer_report(run.err)) << run.err;
+        EXPECT_EQ(read_bytes(dir / "IN.VOC"), input);
+        for (const std::string& name : list_dir(dir.path())) {
+            EXPECT_TRUE(name == "IN.VOC" || name == "CLPKEL.VOC") << name << " left behind";
+            // A clip file left behind is a whole one, never a pass cut short.
+            if (name == "CLPKEL.VOC") {
+                const bytes clip = read_bytes(dir / name);
+                EXPECT_EQ(block_length(clip), clip.size() - 31);
+            }
+        }
+    }
+}
+
+}  // namespace
