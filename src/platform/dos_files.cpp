@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/dos.h"
@@ -25,6 +26,19 @@ namespace {
 std::map<FILE*, std::string>& temporary_files() {
     static std::map<FILE*, std::string> files;
     return files;
+}
+
+// The passes read whole recordings of up to 16 MB in pieces of 1000 bytes
+// or one byte; with stdio's default 4 KiB buffer every fourth piece would be
+// a system call. Streams opened for writing keep the default: a write fails
+// only when its buffer goes to the disk, so a byte-by-byte copy that checks
+// each byte notices a full disk where it always did.
+constexpr std::size_t READ_BUFFER_SIZE = 64 * 1024;
+
+// The buffers given to streams that dos::fopen opened, freed on close.
+std::map<FILE*, std::unique_ptr<char[]>>& stream_buffers() {
+    static std::map<FILE*, std::unique_ptr<char[]>> buffers;
+    return buffers;
 }
 
 // File sizes are 32-bit in this program; anything larger reads as the
@@ -48,6 +62,18 @@ bool write_all(int fd, const char* data, std::size_t count) {
 }
 
 bool copy_contents(int from, int to) {
+    // In the kernel where it can be: no trip through our memory, and a
+    // shared extent on file systems that have them.
+    for (;;) {
+        ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+        if (copied > 0) continue;
+        if (copied == 0) return true;
+        if (errno == EINTR) continue;
+        // Not between these two files (another file system, an old kernel):
+        // what is left goes through a buffer.
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+        break;
+    }
     char block[65536];
     for (;;) {
         ssize_t got = ::read(from, block, sizeof block);
@@ -89,7 +115,11 @@ FILE* fopen(const char* name, const char* mode) {
     // Close-on-exec, so the player never inherits the program's files.
     std::string mode_text = mode;
     if (mode_text.find('e') == std::string::npos) mode_text += 'e';
-    return std::fopen(resolve_path(name).c_str(), mode_text.c_str());
+    FILE* stream = std::fopen(resolve_path(name).c_str(), mode_text.c_str());
+    if (!stream || mode[0] != 'r') return stream;
+    std::unique_ptr<char[]> buffer(new char[READ_BUFFER_SIZE]);
+    if (std::setvbuf(stream, buffer.get(), _IOFBF, READ_BUFFER_SIZE) == 0) stream_buffers()[stream] = std::move(buffer);
+    return stream;
 }
 
 int fclose(FILE* stream) {
@@ -100,6 +130,7 @@ int fclose(FILE* stream) {
     auto& files = temporary_files();
     auto temporary = files.find(stream);
     int result = std::fclose(stream);
+    stream_buffers().erase(stream);
     if (temporary != files.end()) {
         ::unlink(temporary->second.c_str());
         files.erase(temporary);
