@@ -1,5 +1,7 @@
 #include "voice/draw_sound.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "command/globals.h"
@@ -7,13 +9,149 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/numeric.h"
+#include "voice/repeated_sum.h"
+
+namespace {
+
+constexpr int ESC = 27;
 
 // The row of a sample value. Worked in double, as the 8087 did in its wider
 // registers: a product such as -10 x 0.1f then stays just short of -1 and
 // truncates a row lower than float arithmetic would put it.
-static int sample_row(int centre_row, double value) {
-    return trunc_saturate<int>(centre_row + value * height_scale);
-}
+int sample_row(int centre_row, double value) { return trunc_saturate<int>(centre_row + value * height_scale); }
+
+// A sample byte's plotted value: 0 counts as 127, the centre.
+int16_t plotted_value(uint8_t sample) { return static_cast<int16_t>((sample == 0 ? 127 : sample) - 127); }
+
+// The plotted steps, drawn with the pixels each step's lineto and baseline
+// piece would give but with far fewer calls. A recording of millions of
+// samples puts thousands of steps in each column: there, every step after
+// a column's first only lengthens that column's vertical span (the lines
+// join end to end, all in colour 7) and repeats a baseline piece that the
+// column's first step already covers (white drawn last at every step, so
+// white wins where the two meet). A column is therefore drawn as its first
+// step's lineto, one vertical span and one baseline piece. Steps at or past
+// the right edge draw baseline pieces only; touching pieces are joined.
+class waveform_plot {
+public:
+    waveform_plot(int centre_row, int baseline_row, float right_edge)
+        : baseline_row_(baseline_row), right_edge_(right_edge) {
+        for (int sample = 0; sample < 256; ++sample)
+            row_of_[sample] = sample_row(centre_row, plotted_value(static_cast<uint8_t>(sample)));
+    }
+
+    // The steps at sound_buffer[from], [from + stride], ... before `to`.
+    void plot(int32_t from, int32_t to, int32_t stride) {
+        const float step = time_scale;
+        float x = x_loc;
+        int32_t at = from;
+        while (at < to) {
+            if (column_ != no_column) {
+                // The steps that stay in the column being drawn, all at once.
+                const int64_t left = (to - at + stride - 1) / stride;
+                const repeated_sum same = add_while_below(x, step, static_cast<float>(column_ + 1), left);
+                if (same.steps > 0) {
+                    const int32_t end = at + static_cast<int32_t>(same.steps) * stride;
+                    lengthen_column(at, end, stride);
+                    at = end;
+                    x = same.value;
+                }
+                if (at >= to) break;
+            }
+            x = x + step;
+            x_loc = x;
+            if (right_edge_ > x)
+                start_column(sound_buffer[at]);
+            else
+                trace_beyond_edge();
+            at += stride;
+        }
+        x_loc = x;
+    }
+
+    // Draws what is still held back. The current position ends where the
+    // steps' lineto calls would have left it.
+    void finish() {
+        finish_column();
+        finish_trace();
+    }
+
+private:
+    static constexpr int no_column = -1;
+
+    void start_column(uint8_t sample) {
+        finish();
+        // x_loc lies in [0, right edge): the cast cuts toward zero as trunc does.
+        column_ = static_cast<int>(x_loc);
+        lineto(column_, row_of_[sample]);
+        lowest_ = highest_ = last_ = order_code(sample);
+        hold_trace(trunc_saturate<int>(x_loc - 2.0), column_);
+    }
+
+    // The samples in the order of their values: 0 counts as 127.
+    static uint8_t order_code(uint8_t sample) { return sample == 0 ? 127 : sample; }
+
+    void lengthen_column(int32_t from, int32_t to, int32_t stride) {
+        uint8_t lowest = lowest_, highest = highest_, code = last_;
+        for (int32_t at = from; at < to; at += stride) {
+            code = order_code(sound_buffer[at]);
+            lowest = std::min(lowest, code);
+            highest = std::max(highest, code);
+        }
+        lowest_ = lowest;
+        highest_ = highest;
+        last_ = code;
+    }
+
+    void trace_beyond_edge() {
+        finish_column();
+        const int from = trunc_saturate<int>(x_loc - 2.0);
+        const int to = trunc_saturate<int>(x_loc);
+        if (trace_held_ && static_cast<int64_t>(from) <= static_cast<int64_t>(trace_to_) + 1) {
+            trace_to_ = std::max(trace_to_, to);
+            return;
+        }
+        finish_trace();
+        hold_trace(from, to);
+    }
+
+    void hold_trace(int from, int to) {
+        trace_held_ = true;
+        trace_from_ = from;
+        trace_to_ = to;
+    }
+
+    // A row is never lower for a lower value at a scale of 0 or more, never
+    // higher below 0, so the column's rows run from those of its lowest and
+    // highest values.
+    void finish_column() {
+        if (column_ == no_column) return;
+        line(column_, row_of_[lowest_], column_, row_of_[highest_]);
+        moveto(column_, row_of_[last_]);
+        column_ = no_column;
+    }
+
+    void finish_trace() {
+        if (!trace_held_) return;
+        setcolor(15);
+        line(trace_from_, baseline_row_, trace_to_, baseline_row_);
+        setcolor(7);
+        trace_held_ = false;
+    }
+
+    int row_of_[256];
+    const int baseline_row_;
+    const float right_edge_;
+    // The column being drawn: the order codes of its lowest, highest and
+    // last values so far.
+    int column_ = no_column;
+    uint8_t lowest_ = 0, highest_ = 0, last_ = 0;
+    // The baseline piece not yet drawn.
+    bool trace_held_ = false;
+    int trace_from_ = 0, trace_to_ = 0;
+};
+
+}  // namespace
 
 void draw_sound() {
     char number[80];
@@ -78,7 +216,6 @@ void draw_sound() {
     else
         time_scale = 0.0f;
 
-    const int right_edge = getmaxx();
     const int centre_row = getmaxy() / 2;
     const int baseline_row = sample_row(centre_row, 1.0);
 
@@ -88,31 +225,39 @@ void draw_sound() {
     if (filesize <= 0) return;
 
     // Start-up refuses an accuracy below 1, which would never move the read
-    // position on.
+    // position on. Within a chunk the position moves by the whole part of
+    // the accuracy; a stride of 1000 ends any chunk.
+    const double samples_per_step = accuracy;
+    const int32_t stride = std::min(trunc_saturate<int32_t>(samples_per_step), int32_t{1000});
+    waveform_plot plot(centre_row, baseline_row, static_cast<float>(getmaxx()));
+
     numread = 1000;
     while (numread == 1000) {
         numread = static_cast<int32_t>(fread_unlocked(sound_buffer, 1, 1000, main_fptr));
-        buffer_pos = 0;
-        while (buffer_pos < numread) {
-            x_loc = x_loc + time_scale;
-
-            int sample = sound_buffer[buffer_pos];
-            if (sample == 0) sample = 127;
-            byte = static_cast<int16_t>(sample - 127);
-
-            const int column = trunc_saturate<int>(x_loc);
-            if (right_edge > x_loc) lineto(column, sample_row(centre_row, byte));
-
+        const int32_t chunk_end = numread;
+        int32_t last_step = -1;
+        for (int32_t at = 0; at < numread;) {
+            // The keyboard is asked once per step. Until it reports a key
+            // nothing else happens, so the steps it was asked for are then
+            // plotted together.
+            int32_t keyed = at;
+            while (keyed < chunk_end && !kbhit()) keyed += stride;
+            if (keyed >= chunk_end) {
+                plot.plot(at, chunk_end, stride);
+                last_step = at + (chunk_end - 1 - at) / stride * stride;
+                break;
+            }
+            plot.plot(at, keyed + 1, stride);
+            last_step = keyed;
             // Esc ends the drawing after this step; any other key is spent.
-            if (kbhit() && getch() == 27) numread = 1;
-
-            // Lines leave the current position alone, so the waveform goes on
-            // from its last segment.
-            setcolor(15);
-            line(trunc_saturate<int>(x_loc - 2.0), baseline_row, column, baseline_row);
-            setcolor(7);
-
-            buffer_pos = trunc_saturate<int32_t>(buffer_pos + static_cast<double>(accuracy));
+            if (getch() == ESC) numread = 1;
+            at = keyed + stride;
+        }
+        buffer_pos = 0;
+        if (last_step >= 0) {
+            byte = plotted_value(sound_buffer[last_step]);
+            buffer_pos = trunc_saturate<int32_t>(last_step + samples_per_step);
         }
     }
+    plot.finish();
 }
