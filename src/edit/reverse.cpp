@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "command/fatal.h"
 #include "command/globals.h"
@@ -16,6 +17,19 @@ namespace {
 
 constexpr int32_t BLOCK = 1000;
 constexpr int ESC = 27;
+
+// `to` gets the `count` bytes of `from` last first: eight at a time, each
+// word's bytes swapped, since a recording runs to 16 M of them.
+void reverse_bytes(const uint8_t* from, int32_t count, uint8_t* to) {
+    int32_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, from + count - k - 8, sizeof word);
+        word = __builtin_bswap64(word);
+        std::memcpy(to + k, &word, sizeof word);
+    }
+    for (; k < count; ++k) to[k] = from[count - 1 - k];
+}
 
 }  // namespace
 
@@ -67,7 +81,7 @@ void reversefile() {
             start = HEADER_SIZE;
         }
 
-        for (int32_t k = 0; k < delivered; ++k) reversed[k] = block[delivered - 1 - k];
+        reverse_bytes(block, delivered, reversed);
         accepted = static_cast<int32_t>(std::fwrite(reversed, 1, static_cast<size_t>(delivered), clip));
 
         // One block ahead of the work: up to the start of the next block.
