@@ -28,6 +28,15 @@ uint8_t gate(uint8_t sample, uint8_t threshold) {
     return static_cast<uint8_t>(std::abs(value - SILENCE) <= threshold ? SILENCE : value);
 }
 
+// The gate for every sample value, looked up rather than worked out again
+// for each of up to 16 M samples.
+struct gate_table {
+    explicit gate_table(uint8_t threshold) {
+        for (int sample = 0; sample < 256; ++sample) gated[sample] = gate(static_cast<uint8_t>(sample), threshold);
+    }
+    uint8_t gated[256];
+};
+
 grwindow filter_window() {
     grwindow window{};
     window.title = "FILTER";
@@ -83,6 +92,7 @@ void filter() {
     if (std::fwrite(sound_header, 1, HEADER_SIZE, clip) < HEADER_SIZE)
         fatal(1, "Error saving header area on filter...possible disk full condition.\n\n\r");
 
+    const gate_table gates(threshold);
     uint8_t chunk[CHUNK];
     uint8_t filtered[CHUNK];
     int32_t delivered = 1, accepted = 1, total = 0;
@@ -94,7 +104,7 @@ void filter() {
     while (!aborted && delivered >= 1 && accepted == delivered) {
         delivered = static_cast<int32_t>(std::fread(chunk, 1, CHUNK, main_fptr));
         total += delivered;
-        for (int32_t k = 0; k < delivered; ++k) filtered[k] = gate(chunk[k], threshold);
+        for (int32_t k = 0; k < delivered; ++k) filtered[k] = gates.gated[chunk[k]];
         accepted = static_cast<int32_t>(std::fwrite(filtered, 1, static_cast<size_t>(delivered), clip));
 
         draw_progress(row, total * static_cast<double>(time_scale) / accuracy);
