@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -26,6 +27,18 @@ namespace {
 std::map<FILE*, std::string>& temporary_files() {
     static std::map<FILE*, std::string> files;
     return files;
+}
+
+// The process that made temporary files; a child forked from it (a test's
+// death test) that ends must not take them away from it.
+pid_t temporary_files_owner = 0;
+
+// Temporary files still open when the program ends go with it, as the C
+// library's do: a key script that runs out, a fatal error or a signal may
+// end the program while a window is open.
+void remove_open_temporaries() {
+    if (::getpid() != temporary_files_owner) return;
+    for (const auto& [stream, name] : temporary_files()) ::unlink(name.c_str());
 }
 
 // The passes read whole recordings of up to 16 MB in pieces of 1000 bytes
@@ -129,8 +142,10 @@ int fclose(FILE* stream) {
     }
     auto& files = temporary_files();
     auto temporary = files.find(stream);
+    auto& buffers = stream_buffers();
+    auto buffer = buffers.find(stream);
     int result = std::fclose(stream);
-    stream_buffers().erase(stream);
+    if (buffer != buffers.end()) buffers.erase(buffer);
     if (temporary != files.end()) {
         ::unlink(temporary->second.c_str());
         files.erase(temporary);
@@ -139,6 +154,10 @@ int fclose(FILE* stream) {
 }
 
 FILE* tmpfile() {
+    // Registered once the list exists, so that it runs before the list goes.
+    static const bool removed_at_exit = (temporary_files(), std::atexit(remove_open_temporaries) == 0);
+    (void)removed_at_exit;
+    temporary_files_owner = ::getpid();
     std::error_code error;
     std::filesystem::path directory = std::filesystem::current_path(error);
     if (error) return nullptr;
