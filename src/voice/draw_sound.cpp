@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "command/globals.h"
 #include "platform/console.h"
@@ -91,16 +92,37 @@ private:
     // The samples in the order of their values: 0 counts as 127.
     static uint8_t order_code(uint8_t sample) { return sample == 0 ? 127 : sample; }
 
+    // The steps at sound_buffer[from], [from + stride], ... before `to`, all
+    // in the column being drawn.
     void lengthen_column(int32_t from, int32_t to, int32_t stride) {
-        uint8_t lowest = lowest_, highest = highest_, code = last_;
-        for (int32_t at = from; at < to; at += stride) {
-            code = order_code(sound_buffer[at]);
-            lowest = std::min(lowest, code);
-            highest = std::max(highest, code);
+        int32_t at = from;
+        if (stride == 1) at = lengthen_by_sixteen(from, to);
+        for (; at < to; at += stride) {
+            const uint8_t code = order_code(sound_buffer[at]);
+            lowest_ = std::min(lowest_, code);
+            highest_ = std::max(highest_, code);
         }
-        lowest_ = lowest;
-        highest_ = highest;
-        last_ = code;
+        last_ = order_code(sound_buffer[from + (to - 1 - from) / stride * stride]);
+    }
+
+    // Every sample plotted: sixteen at a time, as long as sixteen remain.
+    // Returns where it stopped.
+    int32_t lengthen_by_sixteen(int32_t from, int32_t to) {
+        using lanes = uint8_t __attribute__((vector_size(16)));
+        lanes lowest = lanes{} + lowest_, highest = lanes{} + highest_;
+        int32_t at = from;
+        for (; to - at >= 16; at += 16) {
+            lanes samples;
+            std::memcpy(&samples, sound_buffer + at, sizeof samples);
+            const lanes codes = samples | (reinterpret_cast<lanes>(samples == 0) & 127);
+            lowest = codes < lowest ? codes : lowest;
+            highest = codes > highest ? codes : highest;
+        }
+        for (int lane = 0; lane < 16; ++lane) {
+            lowest_ = std::min<uint8_t>(lowest_, lowest[lane]);
+            highest_ = std::max<uint8_t>(highest_, highest[lane]);
+        }
+        return at;
     }
 
     void trace_beyond_edge() {

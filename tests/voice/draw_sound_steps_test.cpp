@@ -20,18 +20,18 @@
 
 namespace {
 
-// Pink-ish noise: a random walk that wanders over the whole range, with
-// the two samples that mean the centre (0 and 127) sprinkled in.
-bytes noise(size_t count, unsigned seed) {
+// Pink-ish noise: a random walk that wanders up to `spread` either side of
+// 128, with the two samples that mean the centre (0 and 127) sprinkled in.
+bytes noise(size_t count, unsigned seed, int spread) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> move(-9, 9);
     std::uniform_int_distribution<int> rare(0, 499);
     bytes samples(count);
     int value = 128;
     for (auto& sample : samples) {
-        value = std::clamp(value + move(random), 1, 255);
+        value = std::clamp(value + move(random), 128 - spread, 128 + spread);
         const int pick = rare(random);
-        sample = static_cast<uint8_t>(pick == 0 ? 0 : pick == 1 ? 127 : pick == 2 ? 255 : value);
+        sample = static_cast<uint8_t>(pick == 0 ? 0 : pick == 1 ? 127 : pick == 2 ? 128 + spread : value);
     }
     return samples;
 }
@@ -89,6 +89,7 @@ struct drawing_case {
     int16_t byte_before;  // the value the previous drawing ended on
     std::vector<uint8_t> keys_waiting;
     bool viewport = false;  // drawn inside a clipping viewport
+    int spread = 127;       // how far the samples go either side of 128
 };
 
 class DrawSteps : public ::testing::Test {
@@ -135,7 +136,7 @@ protected:
     // nothing, then the steps over the whole working copy.
     void compare(const drawing_case& c) {
         SCOPED_TRACE(c.label);
-        const bytes working_copy = make_voc(noise(c.samples, static_cast<unsigned>(c.samples)));
+        const bytes working_copy = make_voc(noise(c.samples, static_cast<unsigned>(c.samples), c.spread));
 
         prepare(c);
         open_working_copy(working_copy);
@@ -180,6 +181,8 @@ TEST_F(DrawSteps, ManyStepsToAColumn) {
         {"200 k samples flattened", 200000, 3.0f, 0.0f, 0, {}},
         {"300 k samples at scale 0.1", 300000, 7.0f, 0.1f, -5, {}},
         {"200 k samples in a viewport", 200000, 1.0f, 1.5f, 0, {}, true},
+        // Where a 0, the centre, is a column's lowest or highest value.
+        {"200 k quiet samples", 200000, 1.0f, 4.0f, 0, {}, false, 3},
     };
     for (const auto& c : cases) compare(c);
 }
