@@ -1,5 +1,6 @@
 // SIGTERM, SIGINT and SIGHUP end the program the way Q does, whatever it is
-// doing: drawing a long recording, reversing it, or waiting for a key. The
+// doing: drawing a long recording, reversing it, waiting for a key, or
+// waiting for the player, which is stopped too. The
 // program is stopped (SIGSTOP) at the moment wanted, found from the files
 // it has open, then given the signal and let go on, so the signal arrives
 // exactly there; when the moment has already passed, it arrives later,
@@ -72,7 +73,7 @@ bool stop_once_open(child_process& child, const std::string& name) {
     return false;
 }
 
-enum class moment { drawing, reversing, waiting_for_a_key };
+enum class moment { drawing, reversing, waiting_for_a_key, playing };
 
 struct signal_case {
     int signal;
@@ -80,7 +81,7 @@ struct signal_case {
 };
 
 std::string name_of(const signal_case& c) {
-    const char* when[] = {"drawing", "reversing", "waiting for a key"};
+    const char* when[] = {"drawing", "reversing", "waiting for a key", "playing"};
     return std::string(strsignal(c.signal)) + " while " + when[static_cast<int>(c.when)];
 }
 
@@ -89,6 +90,7 @@ TEST(Signals, EndTheProgramAsQDoesWhileItDrawsReversesOrWaits) {
         {SIGTERM, moment::drawing},           {SIGINT, moment::drawing},           {SIGHUP, moment::drawing},
         {SIGTERM, moment::reversing},         {SIGINT, moment::reversing},         {SIGHUP, moment::reversing},
         {SIGTERM, moment::waiting_for_a_key}, {SIGINT, moment::waiting_for_a_key}, {SIGHUP, moment::waiting_for_a_key},
+        {SIGTERM, moment::playing},           {SIGINT, moment::playing},           {SIGHUP, moment::playing},
     };
     const bytes& input = long_recording();
     for (const signal_case& c : cases) {
@@ -100,7 +102,18 @@ TEST(Signals, EndTheProgramAsQDoesWhileItDrawsReversesOrWaits) {
         // With no key script the program waits for keys as long as it
         // takes; R is the one command of the reversing case.
         if (c.when == moment::reversing) options.env["KELDAR_KEYS"] = "R";
+        // A player that notes its process and then plays for a long time.
+        temp_dir bin;
+        const fs::path played = bin / "PLAYING";
+        if (c.when == moment::playing) {
+            options.env["KELDAR_KEYS"] = "H";
+            const fs::path player = stand_in_player(bin / "bin", "echo $$ > '" + played.string() + ".new'\nmv '" +
+                                                                     played.string() + ".new' '" + played.string() +
+                                                                     "'\nexec sleep 60\n");
+            options.env["PATH"] = player.string() + ":/usr/bin:/bin";
+        }
         child_process child(options);
+        pid_t player_pid = 0;
 
         bool during = false;
         if (c.when == moment::drawing && stop_once_open(child, "KDSUB.VOC")) {
@@ -116,6 +129,10 @@ TEST(Signals, EndTheProgramAsQDoesWhileItDrawsReversesOrWaits) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             during = child.running();
+        } else if (c.when == moment::playing) {
+            while (child.running() && !fs::exists(played)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (fs::exists(played)) player_pid = std::stoi(read_text(played));
+            during = player_pid > 0 && child.running();
         }
         kill(child.pid(), c.signal);
         kill(child.pid(), SIGCONT);
@@ -127,6 +144,7 @@ TEST(Signals, EndTheProgramAsQDoesWhileItDrawsReversesOrWaits) {
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_FALSE(has_sanitizer_report(run.err)) << run.err;
         EXPECT_EQ(read_bytes(dir / "IN.VOC"), input);
+        if (player_pid > 0) EXPECT_NE(kill(player_pid, 0), 0) << "the player still runs";
         for (const std::string& name : list_dir(dir.path())) {
             EXPECT_TRUE(name == "IN.VOC" || name == "CLPKEL.VOC") << name << " left behind";
             // A clip file left behind is a whole one, never a pass cut short.

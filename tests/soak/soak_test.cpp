@@ -153,7 +153,8 @@ struct script_maker {
     }
 
     std::vector<std::string> switches() {
-        static const char* const choices[] = {"/A1", "/S2", "/S.5", "/a3.5", "-s10", "/A100"};
+        static const char* const choices[] = {"/A1",  "/S2",  "/S.5", "/a3.5", "-s10",  "/A100",
+                                              "/S0",  "/S-2", "/A1e6", "/S1e20", "/A7.25", "/X"};
         std::vector<std::string> chosen;
         while (chosen.size() < 2 && below(4) == 0) chosen.push_back(pick(choices));
         return chosen;
