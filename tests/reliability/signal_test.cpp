@@ -125,12 +125,16 @@ TEST(Signals, EndTheProgramAsQDoesWhileItDrawsReversesOrWaits) {
         } else if (c.when == moment::waiting_for_a_key && stop_once_open(child, "KDSUB.VOC")) {
             // Drawn to the end: the whole working copy has been read.
             kill(child.pid(), SIGCONT);
-            while (child.running() && offset_in(child.pid(), "KDSUB.VOC") != static_cast<long>(input.size()))
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (child.running() && offset_in(child.pid(), "KDSUB.VOC") != static_cast<long>(input.size()) &&
+                   std::chrono::steady_clock::now() < give_up)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             during = child.running();
         } else if (c.when == moment::playing) {
-            while (child.running() && !fs::exists(played)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (child.running() && !fs::exists(played) && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (fs::exists(played)) player_pid = std::stoi(read_text(played));
             during = player_pid > 0 && child.running();
         }
