@@ -54,11 +54,12 @@ long offset_in(pid_t pid, const std::string& name) {
     return offset;
 }
 
-bool is_stopped(pid_t pid) {
+// The process's state letter: T when stopped, Z once it has ended.
+char state_of(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), {});
     const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 'Z';
 }
 
 // Stops the program as soon as it has `name` open; false if it ended first.
@@ -67,7 +68,10 @@ bool stop_once_open(child_process& child, const std::string& name) {
     while (child.running() && std::chrono::steady_clock::now() < give_up) {
         if (offset_in(child.pid(), name) < 0) continue;
         kill(child.pid(), SIGSTOP);
-        while (!is_stopped(child.pid())) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        for (char state; (state = state_of(child.pid())) != 'T';) {
+            if (state == 'Z') return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
         return true;
     }
     return false;
