@@ -66,7 +66,11 @@ char state_of(pid_t pid) {
 bool stop_once_open(child_process& child, const std::string& name) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (child.running() && std::chrono::steady_clock::now() < give_up) {
-        if (offset_in(child.pid(), name) < 0) continue;
+        // Briefly, so that on a machine of few cores the program runs meanwhile.
+        if (offset_in(child.pid(), name) < 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            continue;
+        }
         kill(child.pid(), SIGSTOP);
         for (char state; (state = state_of(child.pid())) != 'T';) {
             if (state == 'Z') return false;
