@@ -41,15 +41,15 @@ void directory() {
     window = create_grwindow(window);
 
     outtextxy(10, 10, "Enter filespec [*.VOC] : ");
-    std::string spec = getgrinput(210, 10, 12);
-    if (spec.empty()) spec = "*.VOC";
+    std::string filespec = getgrinput(210, 10, 12);
+    if (filespec.empty()) filespec = "*.VOC";
 
     clearviewport();
     int x = 10;
     int y = 10;
     int on_page = 0;
     ffblk block;
-    for (int found = findfirst(spec.c_str(), &block, 0x3F); found == 0; found = findnext(&block)) {
+    for (int found = findfirst(filespec.c_str(), &block, 0x3F); found == 0; found = findnext(&block)) {
         // The directory itself and its parent.
         if (block.ff_name[0] == '.') continue;
         if (on_page == NAMES_PER_PAGE) {

@@ -1,4 +1,4 @@
-// D: the names matching a file specification, listed in a window.
+// D: the names matching a filespec (a wildcard pattern), listed in a window.
 #pragma once
 
 void directory();

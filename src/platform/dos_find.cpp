@@ -100,14 +100,14 @@ bool dos_wildcard_match(const char* pattern, const char* name) {
 }
 
 int findfirst(const char* pathname, ffblk* block, int attrib) {
-    std::string spec = pathname;
-    std::replace(spec.begin(), spec.end(), '\\', '/');
-    std::size_t slash = spec.rfind('/');
+    std::string search_path = pathname;
+    std::replace(search_path.begin(), search_path.end(), '\\', '/');
+    std::size_t slash = search_path.rfind('/');
     std::string directory = ".";
-    std::string pattern = spec;
+    std::string pattern = search_path;
     if (slash != std::string::npos) {
-        directory = slash == 0 ? "/" : dos::resolve_path(spec.substr(0, slash).c_str());
-        pattern = spec.substr(slash + 1);
+        directory = slash == 0 ? "/" : dos::resolve_path(search_path.substr(0, slash).c_str());
+        pattern = search_path.substr(slash + 1);
     }
 
     block->pending.clear();

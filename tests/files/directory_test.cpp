@@ -1,4 +1,4 @@
-// D, run as the built program: the names that match a specification, in
+// D, run as the built program: the names that match a filespec, in
 // four columns and pages of 64, read back from the trace.
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ std::vector<std::string> names_in_columns(const std::vector<std::string>& shown)
     return lines;
 }
 
-// Everything the listing wrote: the text after the specification's Enter.
+// Everything the listing wrote: the text after the Enter after the filespec.
 std::vector<std::string> listing(const run_result& run) {
     auto enter = std::find(run.trace.begin(), run.trace.end(), "key 13");
     std::vector<std::string> lines;
@@ -48,10 +48,10 @@ std::vector<std::string> listing(const run_result& run) {
     return lines;
 }
 
-// Runs D with `spec` typed and Up answering every page and the closing
+// Runs D with `filespec` typed and Up answering every page and the closing
 // message, then Q.
-run_result list(const temp_dir& dir, const std::string& spec, int pages) {
-    std::string keys = "{SHOT BEFORE.PNG}D" + spec + "{ENTER}";
+run_result list(const temp_dir& dir, const std::string& filespec, int pages) {
+    std::string keys = "{SHOT BEFORE.PNG}D" + filespec + "{ENTER}";
     for (int page = 0; page < pages; ++page) keys += "{UP}";
     return run_keldar(dir.path(), {.args = {"REC.SND"}, .keys = keys + "{SHOT AFTER.PNG}Q", .env = bare_path});
 }
@@ -112,11 +112,11 @@ TEST(Directory, DotEntriesAreLeftOutAndLongNamesCut) {
 }
 
 TEST(Directory, NothingToListShowsOnlyTheClosingMessage) {
-    for (const std::string spec : {"NOTHING", "NODIR\\*.*"}) {
-        SCOPED_TRACE(spec);
+    for (const std::string filespec : {"NOTHING", "NODIR\\*.*"}) {
+        SCOPED_TRACE(filespec);
         temp_dir dir;
         make_recording(dir);
-        run_result run = list(dir, spec, 1);
+        run_result run = list(dir, filespec, 1);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(listing(run), std::vector<std::string>{drawn_at(10, 30, closing)});
     }

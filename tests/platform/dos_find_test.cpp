@@ -65,10 +65,10 @@ protected:
     }
 
     // Every name the search delivers, in order.
-    static std::vector<std::string> search(const std::string& spec, int mask) {
+    static std::vector<std::string> search(const std::string& filespec, int mask) {
         std::vector<std::string> names;
         ffblk block;
-        for (int result = findfirst(spec.c_str(), &block, mask); result == 0; result = findnext(&block))
+        for (int result = findfirst(filespec.c_str(), &block, mask); result == 0; result = findnext(&block))
             names.push_back(block.ff_name);
         return names;
     }
@@ -80,7 +80,7 @@ protected:
 TEST_F(DosFind, ListsSortedMatchesThatTheMaskAdmits) {
     using names = std::vector<std::string>;
     struct Case {
-        const char* spec;
+        const char* filespec;
         int mask;
         names expected;
     };
@@ -103,12 +103,12 @@ TEST_F(DosFind, ListsSortedMatchesThatTheMaskAdmits) {
         {"NOWHERE\\*.*", 0x3F, {}},
         {"*.*", FA_LABEL, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(search(c.spec, c.mask), c.expected) << c.spec << " mask " << c.mask;
+    for (const Case& c : cases) EXPECT_EQ(search(c.filespec, c.mask), c.expected) << c.filespec << " mask " << c.mask;
 }
 
 TEST_F(DosFind, ReportsAttributesAndSizes) {
     struct Case {
-        const char* spec;
+        const char* filespec;
         int attrib;
         int32_t size;
     };
@@ -120,10 +120,10 @@ TEST_F(DosFind, ReportsAttributesAndSizes) {
     };
     for (const Case& c : cases) {
         ffblk block;
-        ASSERT_EQ(findfirst(c.spec, &block, 0x3F), 0) << c.spec;
-        EXPECT_EQ(block.ff_attrib, c.attrib) << c.spec;
-        EXPECT_EQ(block.ff_fsize, c.size) << c.spec;
-        EXPECT_EQ(findnext(&block), -1) << c.spec;
+        ASSERT_EQ(findfirst(c.filespec, &block, 0x3F), 0) << c.filespec;
+        EXPECT_EQ(block.ff_attrib, c.attrib) << c.filespec;
+        EXPECT_EQ(block.ff_fsize, c.size) << c.filespec;
+        EXPECT_EQ(findnext(&block), -1) << c.filespec;
     }
 }
 
