@@ -7,7 +7,6 @@
 #include "command/globals.h"
 #include "edit/marker.h"
 #include "files/play.h"
-#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/numeric.h"
@@ -47,13 +46,8 @@ void show_clip_menu() {
     setcolor(14);
 }
 
-// The first code upper-cased; a function or cursor key is read whole and
-// counts as any other key.
-int read_menu_key() {
-    const int code = std::toupper(getch());
-    if (code == 0) getch();
-    return code;
-}
+// A function or cursor key counts as any other key.
+int read_menu_key() { return std::toupper(read_whole_key()); }
 
 void save_clip() {
     clear_status_line();

@@ -6,7 +6,6 @@
 
 #include "command/fatal.h"
 #include "command/globals.h"
-#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "voice/draw_sound.h"
@@ -49,13 +48,6 @@ const char* editor_file_reached_by(const std::string& name) {
     for (const char* own : {WORKING_COPY, SCRATCH_FILE, CLIP_FILE})
         if (dos::same_file(name.c_str(), own)) return own;
     return nullptr;
-}
-
-// One key read whole; a function or cursor key counts as its first code, 0.
-int read_whole_key() {
-    const int key = getch();
-    if (key == 0) getch();
-    return key;
 }
 
 }  // namespace

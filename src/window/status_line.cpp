@@ -6,9 +6,13 @@
 
 void clear_status_line() { bar(1, 340, 638, 348); }
 
-void wait_for_whole_key() {
-    if (getch() == 0) getch();
+int read_whole_key() {
+    const int code = getch();
+    if (code == 0) getch();
+    return code;
 }
+
+void wait_for_whole_key() { read_whole_key(); }
 
 void show_status_error(const char* message) {
     dos::printf("\a\a\a");

@@ -9,8 +9,12 @@ constexpr int STATUS_Y = 340;
 // program uses it).
 void clear_status_line();
 
-// Waits for one whole key: a function or cursor key is read with both of its
-// codes, so nothing of it is left for the command loop.
+// Waits for one whole key and returns its first code: a function or cursor
+// key is read with both of its codes, so nothing of it is left for the
+// command loop, and counts as 0.
+int read_whole_key();
+
+// The same, for a key that only lets the program go on.
 void wait_for_whole_key();
 
 // A recoverable error: three bells, the status line cleared, the message in
