@@ -79,15 +79,9 @@ void filter() {
     const uint8_t threshold = static_cast<uint8_t>(value);
     remove_grwindow(window, stdscr);
 
-    // In the colour the closed window left: 14.
-    clear_status_line();
-    outtextxy(STATUS_X, STATUS_Y, "Now processing...please wait (could take time).");
-
+    // Its message comes out in the colour the closed window left: 14.
     FILE* clip = begin_clip_pass();
-    if (!clip) {
-        show_status_error("Error opening clip file.    Hit any key to continue.");
-        return;
-    }
+    if (!clip) return;
     std::fseek(main_fptr, HEADER_SIZE, SEEK_SET);
     if (std::fwrite(sound_header, 1, HEADER_SIZE, clip) < HEADER_SIZE)
         fatal(1, "Error saving header area on filter...possible disk full condition.\n\n\r");

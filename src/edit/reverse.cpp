@@ -11,7 +11,6 @@
 #include "platform/graphics.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
-#include "window/status_line.h"
 
 namespace {
 
@@ -37,14 +36,8 @@ void reversefile() {
     uint8_t block[BLOCK];
     uint8_t reversed[BLOCK];
 
-    clear_status_line();
-    outtextxy(STATUS_X, STATUS_Y, "Now processing...please wait (could take time).");
-
     FILE* clip = begin_clip_pass();
-    if (!clip) {
-        show_status_error("Error opening clip file.    Hit any key to continue.");
-        return;
-    }
+    if (!clip) return;
     if (std::fwrite(sound_header, 1, HEADER_SIZE, clip) < HEADER_SIZE)
         fatal(1, "Error saving header area on reverse...possible disk full condition.\n\n\r");
 

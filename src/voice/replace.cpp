@@ -78,8 +78,15 @@ void paint_back_baseline(int row) {
 }  // namespace
 
 FILE* begin_clip_pass() {
+    clear_status_line();
+    outtextxy(STATUS_X, STATUS_Y, "Now processing...please wait (could take time).");
+
     FILE* clip = dos::fopen(CLIP_FILE, "wb+");
-    pass_unfinished = clip != nullptr;
+    if (!clip) {
+        show_status_error("Error opening clip file.    Hit any key to continue.");
+        return nullptr;
+    }
+    pass_unfinished = true;
     return clip;
 }
 

@@ -1,6 +1,6 @@
 // Making a newly written voice file the working copy, and the pieces the
 // passes that write such a file share: the checked finish of the file, and
-// for reverse and filter the progress line and the end of the pass.
+// for reverse and filter the start and end of the pass and its progress line.
 #pragma once
 
 #include <cstdio>
@@ -43,9 +43,10 @@ constexpr const char* CLIP_WRITE_ERROR = "Error writing clip file. Disk full? Hi
 
 // --- Reverse and filter: a pass over the working copy into the clip file ---
 
-// Creates the clip file for a pass ("wb+"); nullptr when it cannot. Until
-// end_clip_pass the file is unfinished: its header still gives the working
-// copy's length.
+// The start of a pass: "Now processing..." on the status line in the
+// current colour, then the clip file created anew ("wb+"). When it cannot
+// be, the error is shown and the result is nullptr. Until end_clip_pass the
+// file is unfinished: its header still gives the working copy's length.
 FILE* begin_clip_pass();
 
 // Deletes the clip file of a pass that has not ended, when the program is

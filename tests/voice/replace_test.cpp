@@ -1,6 +1,7 @@
-// The end of the reverse and filter passes, run as the built program: the
-// baseline trace painted back after Esc, and a clip file that a full disk
-// cut short, which must never replace the working copy.
+// The start and end of the reverse and filter passes, run as the built
+// program: a clip file that cannot be made, the baseline trace painted back
+// after Esc, a clip file that a full disk cut short, which must never
+// replace the working copy, and a replacement whose rename fails.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -107,6 +108,56 @@ TEST(ClipPass, AfterAFullDiskTheWorkingCopyIsStillOpenForTheNextCommand) {
     ASSERT_EQ(run.status, 3) << run.err;
     EXPECT_EQ(run.trace_with(write_error).size(), 1u);
     EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), reversed(original));
+}
+
+TEST(ClipPass, AClipFileThatCannotBeCreatedIsReportedAfterTheProcessingMessage) {
+    // A directory in its place cannot be opened for writing.
+    struct start_case {
+        std::string command;
+        int colour;  // of the processing message: the one in force
+    };
+    const start_case cases[] = {{"R", 7}, {"F5{ENTER}", 14}};
+    for (const auto& c : cases) {
+        temp_dir dir;
+        const bytes input = recording(100);
+        write_bytes(dir / "IN.VOC", input);
+        fs::create_directory(dir / "CLPKEL.VOC");
+        run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = c.command + " "});
+        ASSERT_EQ(run.status, 3) << c.command;
+
+        const std::string processing =
+            "text 10 340 " + std::to_string(c.colour) + " Now processing...please wait (could take time).";
+        const std::string error = "text 10 340 14 Error opening clip file.    Hit any key to continue.";
+        const auto shown = std::find(run.trace.begin(), run.trace.end(), processing);
+        ASSERT_NE(shown, run.trace.end()) << c.command;
+        EXPECT_EQ(std::count(shown, run.trace.end(), error), 1) << c.command;
+        EXPECT_EQ(run.bells(), 3) << c.command;
+        EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), input) << c.command;
+        EXPECT_TRUE(run.trace_with("clear").empty()) << c.command;
+        EXPECT_TRUE(run.trace_with("text 10 340 14 Aborted.").empty()) << c.command;
+    }
+}
+
+TEST(ClipPass, ARenameThatFailsEndsTheProgramAndLeavesTheClipFile) {
+    // A stand-in for the player puts a directory where the working copy was:
+    // reverse and filter read the open copy, go on when it cannot be deleted,
+    // and the rename onto it fails.
+    const std::string script = "#!/bin/sh\nrm -f KDSUB.VOC\nmkdir KDSUB.VOC\n";
+    for (std::string command : {"R", "F5{ENTER}"}) {
+        temp_dir dir;
+        const bytes input = recording(2500);
+        write_bytes(dir / "IN.VOC", input);
+        write_bytes(dir / "VPLAY.EXE", bytes(script.begin(), script.end()));
+        fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
+        run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "H" + command});
+        EXPECT_EQ(run.status, 0) << command << run.err;
+        EXPECT_TRUE(run.out.ends_with("#2 Rename failed.\n\r")) << command << run.out;
+        ASSERT_FALSE(run.trace.empty()) << command;
+        EXPECT_EQ(run.trace.back(), "closegraph") << command;
+        EXPECT_TRUE(fs::is_regular_file(dir / "CLPKEL.VOC")) << command;
+        EXPECT_TRUE(fs::is_directory(dir / "KDSUB.VOC")) << command;
+        EXPECT_EQ(read_bytes(dir / "IN.VOC"), input) << command;
+    }
 }
 
 }  // namespace
