@@ -57,6 +57,25 @@ TEST(Filter, SamplesNearSilenceBecomeSilence) {
     }
 }
 
+TEST(Filter, EverySampleValueAtEveryKindOfThreshold) {
+    // All 256 values, against the rule worked out byte by byte.
+    bytes every_value(256);
+    for (int v = 0; v < 256; ++v) every_value[v] = static_cast<uint8_t>(v);
+    const bytes input = make_voc(every_value);
+    for (int threshold : {0, 1, 2, 64, 126, 127, 128, 200, 254, 255}) {
+        temp_dir dir;
+        run_result run = filter_run(dir.path(), input, "F" + std::to_string(threshold) + "{ENTER}");
+        ASSERT_EQ(run.status, 3) << threshold;
+        bytes expected;
+        for (int v = 0; v < 256; ++v) {
+            const int s = v == 0 ? 128 : v;
+            expected.push_back(static_cast<uint8_t>(std::abs(s - 128) <= threshold ? 128 : s));
+        }
+        expected.push_back(128);  // the old terminator
+        EXPECT_EQ(samples_of(read_bytes(dir / "KDSUB.VOC")), expected) << threshold;
+    }
+}
+
 TEST(Filter, TheEntryIsADecimalThresholdFrom0To255) {
     const bytes input = make_voc({0, 1, 127, 200});
     const bytes at_0 = {128, 1, 127, 200, 128};

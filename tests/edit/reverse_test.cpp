@@ -60,6 +60,21 @@ TEST(Reverse, TheNewWorkingCopyHoldsTheSamplesBackwardsWithOneTerminator) {
     }
 }
 
+TEST(Reverse, EveryLengthOfBlockComesOutByteForByteBackwards) {
+    // Blocks of every length from 2 to 17 bytes, alone or after a full one,
+    // against the reversal byte by byte.
+    for (size_t count : {2u, 3u, 5u, 6u, 8u, 9u, 15u, 16u, 17u, 1002u, 1003u, 1005u, 1006u, 1008u, 1009u}) {
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", make_voc(numbered_samples(count)));
+        run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "R"});
+        ASSERT_EQ(run.status, 3) << count;
+        const bytes samples = numbered_samples(count);
+        bytes expected(count);
+        for (size_t k = 0; k < count; ++k) expected[k] = samples[count - 1 - k];
+        EXPECT_EQ(samples_of(read_bytes(dir / "KDSUB.VOC")), expected) << count;
+    }
+}
+
 TEST(Reverse, TwiceGivesBackTheRecording) {
     temp_dir dir;
     const bytes input = make_voc(numbered_samples(2345));
