@@ -110,6 +110,42 @@ TEST(Clip, TheClipHoldsThePositionsUnderTheBoxAndRemoveKeepsItsEdges) {
     }
 }
 
+// With these accuracies the column is divided by time_scale before it is
+// multiplied by the accuracy: the other order gives one position more at
+// the box's left edge.
+TEST(Clip, AColumnIsDividedByTheTimeScaleBeforeTheAccuracyMultiplies) {
+    struct rule_case {
+        std::string accuracy;  // the switch
+        size_t file_size;
+        int rights;            // slow steps from column 40
+        int32_t start, end;    // the positions of the column and of 10 right of it
+    };
+    const rule_case cases[] = {
+        {"/A7", 639, 41, 121, 132},    // column 122
+        {"/A11", 213, 25, 29, 33},     // column 90
+        {"/A1.3", 213, 55, 49, 53},    // column 150
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accuracy);
+        const bytes input = recording(c.file_size - 33);
+        bytes clip(input.begin(), input.begin() + 32);
+        clip.insert(clip.end(), input.begin() + 32 + c.start, input.begin() + 32 + c.end + 1);
+        clip.push_back(0);
+        set_block_length(clip);
+        bytes removed(input.begin(), input.begin() + 32 + c.start + 1);
+        removed.insert(removed.end(), input.begin() + 32 + c.end, input.end());
+        set_block_length(removed);
+
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", input);
+        run_result run =
+            run_keldar(dir.path(), {.args = {"IN", c.accuracy}, .keys = "C" + repeat("{RIGHT}", c.rights) + "  R"});
+        ASSERT_EQ(run.status, 3) << run.err;
+        EXPECT_EQ(read_bytes(dir / "CLPKEL.VOC"), clip);
+        EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), removed);
+    }
+}
+
 TEST(Clip, TheClipCarriesATimeConstantChangedSinceTheDrawing) {
     temp_dir dir;
     const bytes input = recording(3000);

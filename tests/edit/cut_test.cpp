@@ -171,6 +171,7 @@ TEST(Cut, TheStartColumnIsKeptFromOneCutToTheNext) {
         {"C{RIGHT} {RIGHT}Q", 42},
         {"CR{RIGHT}  x", 50},
         {"C{LEFT}  R", 38},  // after a Remove
+        {"C{RIGHT}{RIGHT}QLIN{ENTER}", 44},  // after another Load
     };
     for (const auto& c : cases) {
         temp_dir dir;

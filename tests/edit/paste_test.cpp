@@ -80,6 +80,42 @@ TEST(Paste, TheSamplesGoInFrontOfThePositionOfTheMarkedColumn) {
     }
 }
 
+// Divided by time_scale first, then multiplied by the accuracy: the other
+// order would put the samples in one position later.
+TEST(Paste, TheColumnIsDividedByTheTimeScaleBeforeTheAccuracyMultiplies) {
+    struct rule_case {
+        std::string accuracy;  // the switch
+        size_t file_size;
+        int rights;            // slow steps from column 40
+        int32_t position;
+    };
+    const rule_case cases[] = {
+        {"/A7", 639, 41, 121},    // column 122
+        {"/A11", 213, 25, 29},    // column 90
+        {"/A1.3", 213, 55, 49},   // column 150
+    };
+    const bytes paste = paste_file(20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accuracy);
+        const bytes voc = make_voc(numbered(c.file_size - 33, 7, 3));
+        bytes expected(voc.begin(), voc.begin() + 32 + c.position);
+        expected.insert(expected.end(), paste.begin() + 32, paste.end() - 1);
+        expected.insert(expected.end(), voc.begin() + 32 + c.position, voc.end());
+        const uint32_t length = static_cast<uint32_t>(expected.size() - 31);
+        expected[27] = length & 0xff;
+        expected[28] = (length >> 8) & 0xff;
+        expected[29] = (length >> 16) & 0xff;
+
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", voc);
+        write_bytes(dir / "PASTE.VOC", paste);
+        run_result run = run_keldar(dir.path(), {.args = {"IN", c.accuracy},
+                                                 .keys = "P" + repeat("{RIGHT}", c.rights) + " PASTE{ENTER}"});
+        ASSERT_EQ(run.status, 3) << run.err;
+        EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), expected);
+    }
+}
+
 TEST(Paste, WhatThePasteFileHoldsAfterItsHeaderIsPasted) {
     struct file_case {
         std::string what;
