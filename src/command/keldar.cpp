@@ -1,6 +1,8 @@
 // Start-up, the command loop and shutdown.
 #include "command/keldar.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <csignal>
 #include <cmath>
@@ -44,13 +46,39 @@ void print_usage() {
     cprintf("\n\r");
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The number a switch's text begins with, read as DOS's atof read it:
+// decimal only, so "0x10" is 0 and text without a number is 0. Infinities
+// and NaNs come through as such, for the check that refuses them.
+double switch_value(const char* text) {
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    const char* end = text;
+    if (*end == '+' || *end == '-') ++end;
+    if (strncasecmp(end, "inf", 3) == 0 || strncasecmp(end, "nan", 3) == 0) return std::strtod(text, nullptr);
+    int digits = 0;
+    for (; is_digit(*end); ++end) ++digits;
+    if (*end == '.')
+        for (++end; is_digit(*end); ++end) ++digits;
+    if (digits == 0) return 0.0;
+    if (*end == 'e' || *end == 'E') {
+        const char* exponent = end + 1;
+        if (*exponent == '+' || *exponent == '-') ++exponent;
+        if (is_digit(*exponent)) {
+            end = exponent;
+            while (is_digit(*end)) ++end;
+        }
+    }
+    return std::strtod(std::string(text, end).c_str(), nullptr);
+}
+
 // One switch argument: its second character names it, whatever the first
 // is; S and A take the number that follows, other letters are ignored.
 void parse_switch(const char* argument) {
     if (argument[0] == '\0' || argument[1] == '\0') return;
     int letter = std::toupper(static_cast<unsigned char>(argument[1]));
-    if (letter == 'S') height_scale = static_cast<float>(std::atof(argument + 2));
-    if (letter == 'A') accuracy = static_cast<float>(std::atof(argument + 2));
+    if (letter == 'S') height_scale = static_cast<float>(switch_value(argument + 2));
+    if (letter == 'A') accuracy = static_cast<float>(switch_value(argument + 2));
 }
 
 // The drawing needs an accuracy of at least 1 to move forward, and neither
@@ -125,9 +153,9 @@ int keldar_main(int argc, char** argv) {
             fatal(1, "%s is a file the editor deletes when it ends: copy the recording to another name first.\n\r",
                   own_file);
 
-    // A copy that fails leaves no working copy, and shows as the open below.
-    dos::copy_file(filename.c_str(), WORKING_COPY);
-    main_fptr = dos::fopen(WORKING_COPY, "rb+");
+    // A copy that fails shows as a working copy that cannot be opened, even
+    // when a KDSUB.VOC left from an earlier run is still there to open.
+    if (dos::copy_file(filename.c_str(), WORKING_COPY) == 0) main_fptr = dos::fopen(WORKING_COPY, "rb+");
     if (!main_fptr) fatal(0, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r");
 
     console_set_quit_handler(quit_from_outside);

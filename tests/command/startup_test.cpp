@@ -115,6 +115,15 @@ TEST(StartUp, SwitchesSetScaleAndAccuracy) {
         {{"/s2", "/s3"}, "3", "10"},
         {{"/s2", "/a2.5", "/s7"}, "2", "2.5"},
         {{"/"}, "1", "10"},
+        // Decimal only: a hexadecimal number reads as its leading 0.
+        {{"/S0x2"}, "0", "10"},
+        {{"/s 2.5e-1x"}, "0.25", "10"},
+        {{"/S+.5"}, "0.5", "10"},
+        {{"/S2e"}, "2", "10"},
+        {{"/S3e+x"}, "3", "10"},
+        {{"/S-"}, "0", "10"},
+        {{"/S."}, "0", "10"},
+        {{"/a1E1", "/s0X1p4"}, "0", "10"},
     };
     for (const auto& c : cases) {
         temp_dir dir;
@@ -146,6 +155,7 @@ TEST(StartUp, UnusableSwitchesAndShortFilesAreRefusedBeforeTheWorkingCopy) {
         {"accuracy 0", small_recording(), {"/a"}, "accuracy (/A)"},
         {"accuracy -3", small_recording(), {"/a-3"}, "accuracy (/A)"},
         {"accuracy nan", small_recording(), {"/anan"}, "accuracy (/A)"},
+        {"accuracy 0x10, which is 0", small_recording(), {"/a0x10"}, "accuracy (/A)"},
         {"scale inf", small_recording(), {"/sinf"}, "scale (/S)"},
         {"32 bytes", bytes(32, 1), {}, "fewer than the 33"},
         {"empty", bytes{}, {}, "fewer than the 33"},
@@ -160,6 +170,33 @@ TEST(StartUp, UnusableSwitchesAndShortFilesAreRefusedBeforeTheWorkingCopy) {
         EXPECT_NE(run.out.find(c.message_part), std::string::npos) << c.file_size_or_switch << ": " << run.out;
         EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << c.file_size_or_switch;
         EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"FROGS.VOC"}) << c.file_size_or_switch;
+    }
+}
+
+TEST(StartUp, ACopyThatFailsShowsAsAWorkingCopyThatCannotBeOpened) {
+    const fs::path prlimit = "/usr/bin/prlimit";
+    if (!fs::exists(prlimit)) GTEST_SKIP() << "prlimit is not installed";
+    const bytes recording = make_voc(bytes(20000, 200));
+    const bytes left_over = make_voc(bytes(100, 50));
+    for (bool earlier_working_copy : {false, true}) {
+        SCOPED_TRACE(earlier_working_copy ? "a KDSUB.VOC left from an earlier run" : "no KDSUB.VOC");
+        temp_dir dir;
+        write_bytes(dir / "FROGS.VOC", recording);
+        if (earlier_working_copy) write_bytes(dir / "KDSUB.VOC", left_over);
+        // A file-size limit below the recording's size: the copy cannot be written.
+        run_result run = run_keldar(dir.path(), {.args = {"--fsize=1000", KELDAR_EXE, "FROGS"},
+                                                 .keys = "Q",
+                                                 .program = prlimit.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r");
+        EXPECT_TRUE(run.trace_with("text ").empty());
+        EXPECT_EQ(read_bytes(dir / "FROGS.VOC"), recording);
+        if (earlier_working_copy) {
+            EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"FROGS.VOC", "KDSUB.VOC"}));
+            EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), left_over);
+        } else {
+            EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"FROGS.VOC"});
+        }
     }
 }
 
