@@ -4,16 +4,15 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "command/globals.h"
 #include "platform/console.h"
-#include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/numeric.h"
+#include "support/drawing.h"
 #include "support/run.h"
 #include "support/screen.h"
 #include "voice/draw_sound.h"
@@ -92,32 +91,11 @@ struct drawing_case {
     int spread = 127;       // how far the samples go either side of 128
 };
 
-class DrawSteps : public ::testing::Test {
+class DrawSteps : public drawing_test {
 protected:
     void SetUp() override {
-        setenv("KELDAR_VIDEO", "headless", 1);
-        int driver = EGA, mode = EGAHI;
-        initgraph(&driver, &mode, "");
-        ASSERT_EQ(graphresult(), grOk);
+        drawing_test::SetUp();
         filename = "steps.voc";
-    }
-
-    void TearDown() override {
-        close_working_copy();
-        console_flush_keys();
-        closegraph();
-    }
-
-    void close_working_copy() {
-        if (main_fptr) dos::fclose(main_fptr);
-        main_fptr = nullptr;
-    }
-
-    void open_working_copy(const bytes& content) {
-        close_working_copy();
-        write_bytes(dir / "KDSUB.VOC", content);
-        main_fptr = dos::fopen("KDSUB.VOC", "rb+");
-        ASSERT_NE(main_fptr, nullptr);
     }
 
     void prepare(const drawing_case& c) {
@@ -139,13 +117,13 @@ protected:
         const bytes working_copy = make_voc(noise(c.samples, static_cast<unsigned>(c.samples), c.spread));
 
         prepare(c);
-        open_working_copy(working_copy);
+        ASSERT_NO_FATAL_FAILURE(open_working_copy(working_copy));
         draw_sound();
         const drawing_state drawn = state_now();
         const float drawn_time_scale = time_scale;
 
         prepare(c);
-        open_working_copy(bytes(working_copy.begin(), working_copy.begin() + 32));
+        ASSERT_NO_FATAL_FAILURE(open_working_copy(bytes(working_copy.begin(), working_copy.begin() + 32)));
         draw_sound();
         time_scale = static_cast<float>(static_cast<double>(getmaxx()) / working_copy.size() * accuracy);
         ASSERT_EQ(time_scale, drawn_time_scale);
@@ -167,9 +145,6 @@ protected:
         }
         EXPECT_EQ(differing, 0) << "first at (" << first % SCREEN_WIDTH << ", " << first / SCREEN_WIDTH << ")";
     }
-
-    temp_dir dir;
-    scoped_cwd cwd{dir.path()};
 };
 
 TEST_F(DrawSteps, ManyStepsToAColumn) {

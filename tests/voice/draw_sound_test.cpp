@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <cstdlib>
 #include <initializer_list>
 #include <vector>
 
 #include "command/globals.h"
 #include "platform/console.h"
-#include "platform/dos.h"
 #include "platform/graphics.h"
+#include "support/drawing.h"
 #include "support/run.h"
 #include "support/screen.h"
 
@@ -26,13 +25,11 @@ constexpr int WAVE_TOP = 64, WAVE_BOTTOM = 339;
 bytes samples_of(size_t count, uint8_t value) { return bytes(count, value); }
 
 // draw_sound run in this process on a working copy in a folder of its own.
-class draw_sound_test : public ::testing::Test {
+class draw_sound_test : public drawing_test {
 protected:
     void SetUp() override {
-        setenv("KELDAR_VIDEO", "headless", 1);
-        int driver = EGA, mode = EGAHI;
-        initgraph(&driver, &mode, "");
-        ASSERT_EQ(graphresult(), grOk);
+        drawing_test::SetUp();
+        if (HasFatalFailure()) return;
         settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
         settextjustify(LEFT_TEXT, TOP_TEXT);
         filename = "frogs.voc";
@@ -41,23 +38,9 @@ protected:
         byte = 0;
     }
 
-    void TearDown() override {
-        close_working_copy();
-        console_flush_keys();
-        closegraph();
-    }
-
-    void close_working_copy() {
-        if (main_fptr) dos::fclose(main_fptr);
-        main_fptr = nullptr;
-    }
-
     // Writes KDSUB.VOC and draws it on a cleared screen.
     void draw(const bytes& working_copy) {
-        close_working_copy();
-        write_bytes(dir / "KDSUB.VOC", working_copy);
-        main_fptr = dos::fopen("KDSUB.VOC", "rb+");
-        ASSERT_NE(main_fptr, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_working_copy(working_copy));
         cleardevice();
         draw_sound();
     }
@@ -82,9 +65,6 @@ protected:
 
     // How many steps the drawing took: each moves x_loc on by time_scale.
     static double steps_taken() { return x_loc / time_scale; }
-
-    temp_dir dir;
-    scoped_cwd cwd{dir.path()};
 };
 
 TEST_F(draw_sound_test, FrameTitleBarAndTheStateLeftBehind) {
