@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/dos_attributes.h"
 
 namespace {
 
@@ -195,7 +196,23 @@ int stat(const char* name, file_status* status) {
 }
 
 // unlink(2) already refuses directories.
-int unlink(const char* name) { return ::unlink(resolve_path(name).c_str()) == 0 ? 0 : -1; }
+namespace {
+
+// As on DOS, a read-only file is neither deleted nor replaced.
+bool refused_as_read_only(const std::string& path) {
+    struct ::stat info;
+    if (::stat(path.c_str(), &info) != 0 || !mode_is_read_only(info)) return false;
+    errno = EACCES;
+    return true;
+}
+
+}  // namespace
+
+int unlink(const char* name) {
+    const std::string path = resolve_path(name);
+    if (refused_as_read_only(path)) return -1;
+    return ::unlink(path.c_str()) == 0 ? 0 : -1;
+}
 
 int rename(const char* from, const char* to) {
     const std::string source = resolve_path(from);
@@ -220,7 +237,9 @@ int rename(const char* from, const char* to) {
 }
 
 int replace_file(const char* from, const char* to) {
-    return ::rename(resolve_path(from).c_str(), resolve_path(to).c_str()) == 0 ? 0 : -1;
+    const std::string target = resolve_path(to);
+    if (refused_as_read_only(target)) return -1;
+    return ::rename(resolve_path(from).c_str(), target.c_str()) == 0 ? 0 : -1;
 }
 
 int copy_file(const char* from, const char* to) {
@@ -235,10 +254,12 @@ int copy_file(const char* from, const char* to) {
         return -1;
     }
     // A replaced file keeps its permissions; a new one gets the source's,
-    // less the umask, as cp does.
+    // less the umask, as cp does, but always writable by us: DOS's copy did
+    // not carry the read-only attribute over, and the copy is for editing.
     struct ::stat target_info;
-    mode_t mode = ::stat(target.c_str(), &target_info) == 0 ? target_info.st_mode & 07777
-                                                            : source_info.st_mode & 0777 & ~current_umask();
+    mode_t mode = ::stat(target.c_str(), &target_info) == 0
+                      ? target_info.st_mode & 07777
+                      : ((source_info.st_mode & 0777) | S_IWUSR) & ~current_umask();
 
     std::string temporary;
     std::size_t slash = target.rfind('/');

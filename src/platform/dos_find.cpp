@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/dos_attributes.h"
 
 namespace {
 
@@ -63,14 +64,7 @@ int attributes_of(const std::string& name, const struct stat& info) {
         attributes |= FA_SYSTEM;
     if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FA_HIDDEN;
 
-    // The permission bits that apply to us, without root's exemption, so
-    // the attribute says what the file's mode says.
-    mode_t write_bit = S_IWOTH;
-    if (info.st_uid == ::geteuid())
-        write_bit = S_IWUSR;
-    else if (info.st_gid == ::getegid())
-        write_bit = S_IWGRP;
-    if (!(info.st_mode & write_bit)) attributes |= FA_RDONLY;
+    if (mode_is_read_only(info)) attributes |= FA_RDONLY;
     return attributes;
 }
 

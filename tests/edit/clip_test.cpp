@@ -252,6 +252,22 @@ TEST(Clip, ASaveThatCannotRenameKeepsTheClipFile) {
     EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), input);
 }
 
+TEST(Clip, ASaveOverAReadOnlyFileFailsAndLeavesIt) {
+    // The delete before the rename leaves a read-only file in place, so the
+    // rename fails as it does for any file still there.
+    temp_dir dir;
+    const bytes input = recording(3000);
+    write_bytes(dir / "IN.VOC", input);
+    write_bytes(dir / "OLD.VOC", bytes{9, 9});
+    fs::permissions(dir / "OLD.VOC", fs::perms::owner_read);
+    run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "C  SOLD{ENTER} "});
+    ASSERT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.trace_with("text 10 340 14 Error renaming tmp file. Duplicate file? Hit any key to continue.").size(),
+              1u);
+    EXPECT_EQ(read_bytes(dir / "OLD.VOC"), (bytes{9, 9}));
+    EXPECT_EQ(read_bytes(dir / "CLPKEL.VOC"), clip_of(input, 40, 50));
+}
+
 TEST(Clip, ASaveOverTheEditorsOwnFilesIsRefused) {
     struct refused_case {
         std::string typed;

@@ -3,6 +3,7 @@
 // refused, and the commands that need the working copy after a save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,21 @@ TEST(Save, AFailedSaveKeepsTheWorkingCopyAndClaimsNoSuccess) {
         EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"FROGS.VOC", "KDSUB.VOC", "SUB.VOC"}));
         EXPECT_TRUE(fs::is_empty(dir / "SUB.VOC"));
     }
+}
+
+TEST(Save, AReadOnlyFileIsNotReplaced) {
+    temp_dir dir;
+    write_bytes(dir / "FROGS.VOC", frogs);
+    write_bytes(dir / "OLD.VOC", old_file);
+    fs::permissions(dir / "OLD.VOC", fs::perms::owner_read);
+    // Root may open it for writing and is asked; anyone else is not.
+    run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = "SOLD{ENTER}Y" + then_edit});
+    ASSERT_EQ(run.status, 3) << run.err;
+    const auto story = status_story(run);
+    EXPECT_NE(std::find(story.begin(), story.end(), save_error), story.end());
+    EXPECT_EQ(std::find(story.begin(), story.end(), done_saving), story.end());
+    EXPECT_EQ(read_bytes(dir / "OLD.VOC"), old_file);
+    EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), reversed(frogs));
 }
 
 TEST(Save, TheEditorsOwnFilesAreRefusedBeforeAnyQuestion) {

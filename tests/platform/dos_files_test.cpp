@@ -42,6 +42,24 @@ TEST_F(DosFiles, ReplaceFileRenamesOverTheTarget) {
     EXPECT_EQ(dos::replace_file("NEW.VOC", "KDSUB.VOC"), -1);
 }
 
+TEST_F(DosFiles, AReadOnlyFileIsNeitherDeletedNorReplacedButItsCopyIsWritable) {
+    write_bytes(dir / "locked.voc", {7});
+    write_bytes(dir / "new.voc", {1, 2});
+    fs::permissions(dir / "locked.voc", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    EXPECT_EQ(dos::unlink("LOCKED.VOC"), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(dos::replace_file("NEW.VOC", "LOCKED.VOC"), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(read_bytes(dir / "locked.voc"), bytes{7});
+    EXPECT_EQ(read_bytes(dir / "new.voc"), (bytes{1, 2}));
+
+    // The working copy made from a read-only recording can be edited.
+    ASSERT_EQ(dos::copy_file("LOCKED.VOC", "COPY.VOC"), 0);
+    EXPECT_NE(fs::status(dir / "COPY.VOC").permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(dos::unlink("COPY.VOC"), 0);
+}
+
 TEST_F(DosFiles, CopyFileWritesTheWholeFileOrNothing) {
     bytes content(200000);
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 7);
