@@ -11,22 +11,16 @@
 #include "command/help.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/keyscript.h"
 #include "support/run.h"
 #include "support/screen.h"
 
 namespace {
 
 
-class HelpWindow : public ::testing::Test {
+class HelpWindow : public headless_screen_test {
 protected:
     void SetUp() override {
-        setenv("KELDAR_VIDEO", "headless", 1);
-        int driver = EGA, mode = EGAHI;
-        initgraph(&driver, &mode, nullptr);
-        ASSERT_EQ(graphresult(), grOk);
-        settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-        settextjustify(LEFT_TEXT, TOP_TEXT);
+        headless_screen_test::SetUp();
         saved_stdscr = stdscr;
         // As start-up leaves it.
         stdscr = grwindow{};
@@ -37,24 +31,14 @@ protected:
         stdscr.fill_style = 1;
     }
     void TearDown() override {
-        keyscript_uninstall();
-        console_flush_keys();
         stdscr = saved_stdscr;
-        closegraph();
+        headless_screen_test::TearDown();
     }
 
     grwindow saved_stdscr;
     temp_dir dir;
     scoped_cwd cwd{dir.path()};
 };
-
-void press(const std::string& script) {
-    std::vector<script_step> steps;
-    std::string error;
-    ASSERT_TRUE(parse_key_script(script, &steps, &error)) << error;
-    console_flush_keys();
-    keyscript_install(steps);
-}
 
 TEST_F(HelpWindow, AnyWholeKeyClosesItAndTheScreenIsAsBefore) {
     // "z" follows each closing key: the next read must find it, not a leftover code.

@@ -120,16 +120,7 @@ private:
     uint64_t state_ = 12345;
 };
 
-class Graphics : public testing::Test {
-protected:
-    void SetUp() override {
-        setenv("KELDAR_VIDEO", "headless", 1);
-        int driver = EGA, mode = EGAHI;
-        initgraph(&driver, &mode, nullptr);
-        ASSERT_EQ(graphresult(), grOk);
-    }
-    void TearDown() override { closegraph(); }
-};
+class Graphics : public headless_screen_test {};
 
 TEST_F(Graphics, InitgraphStartsFromAClearScreenAndTheDefaults) {
     setcolor(4);

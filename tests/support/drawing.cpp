@@ -1,23 +1,11 @@
 #include "support/drawing.h"
 
-#include <cstdlib>
-
 #include "command/globals.h"
-#include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/graphics.h"
-
-void drawing_test::SetUp() {
-    setenv("KELDAR_VIDEO", "headless", 1);
-    int driver = EGA, mode = EGAHI;
-    initgraph(&driver, &mode, "");
-    ASSERT_EQ(graphresult(), grOk);
-}
 
 void drawing_test::TearDown() {
     close_working_copy();
-    console_flush_keys();
-    closegraph();
+    headless_screen_test::TearDown();
 }
 
 void drawing_test::close_working_copy() {

@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "support/run.h"
+#include "support/screen.h"
 
-class drawing_test : public ::testing::Test {
+class drawing_test : public headless_screen_test {
 protected:
-    // Graphics on, headless.
-    void SetUp() override;
-    // The working copy closed, waiting keys thrown away, graphics off.
+    // The working copy closed, then as any headless screen test.
     void TearDown() override;
 
     void close_working_copy();

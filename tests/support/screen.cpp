@@ -3,8 +3,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/keyscript.h"
 #include "platform/png_shot.h"
 
 screen snapshot() {
@@ -26,4 +29,25 @@ std::vector<int> read_shot(const std::filesystem::path& file) {
         colours.push_back(found == ega_palette + 16 ? -1 : static_cast<int>(found - ega_palette));
     }
     return colours;
+}
+
+void headless_screen_test::SetUp() {
+    setenv("KELDAR_VIDEO", "headless", 1);
+    int driver = EGA, mode = EGAHI;
+    initgraph(&driver, &mode, nullptr);
+    ASSERT_EQ(graphresult(), grOk);
+}
+
+void headless_screen_test::TearDown() {
+    keyscript_uninstall();
+    console_flush_keys();
+    closegraph();
+}
+
+void press(const std::string& script) {
+    std::vector<script_step> steps;
+    std::string error;
+    ASSERT_TRUE(parse_key_script(script, &steps, &error)) << error;
+    console_flush_keys();
+    keyscript_install(steps);
 }

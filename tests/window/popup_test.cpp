@@ -65,19 +65,8 @@ int current_fill_colour() {
     return getpixel(0, 0);
 }
 
-class PopupWindow : public ::testing::Test {
+class PopupWindow : public headless_screen_test {
 protected:
-    void SetUp() override {
-        setenv("KELDAR_VIDEO", "headless", 1);
-        int driver = EGA, mode = EGAHI;
-        initgraph(&driver, &mode, nullptr);
-        ASSERT_EQ(graphresult(), grOk);
-        setbkcolor(0);
-        settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-        settextjustify(LEFT_TEXT, TOP_TEXT);
-    }
-    void TearDown() override { closegraph(); }
-
     temp_dir dir;
     scoped_cwd cwd{dir.path()};
 };

@@ -9,33 +9,12 @@
 
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/keyscript.h"
+#include "support/screen.h"
 #include "window/status_line.h"
 
 namespace {
 
-void press(const std::string& script) {
-    std::vector<script_step> steps;
-    std::string error;
-    ASSERT_TRUE(parse_key_script(script, &steps, &error)) << error;
-    console_flush_keys();
-    keyscript_install(steps);
-}
-
-class StatusLine : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("KELDAR_VIDEO", "headless", 1);
-        int driver = EGA, mode = EGAHI;
-        initgraph(&driver, &mode, nullptr);
-        ASSERT_EQ(graphresult(), grOk);
-    }
-    void TearDown() override {
-        keyscript_uninstall();
-        console_flush_keys();
-        closegraph();
-    }
-};
+class StatusLine : public headless_screen_test {};
 
 struct whole_key_case {
     const char* what;

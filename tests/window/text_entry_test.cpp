@@ -6,21 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/keyscript.h"
 #include "support/run.h"
+#include "support/screen.h"
 #include "window/text_entry.h"
 
 namespace {
-
-void press(const std::string& script) {
-    std::vector<script_step> steps;
-    std::string error;
-    ASSERT_TRUE(parse_key_script(script, &steps, &error)) << error;
-    console_flush_keys();
-    keyscript_install(steps);
-}
 
 grwindow field_colours() {
     grwindow win{};
@@ -48,22 +39,8 @@ ink_box find_ink(int colour) {
     return box;
 }
 
-class TextEntry : public ::testing::Test {
+class TextEntry : public headless_screen_test {
 protected:
-    void SetUp() override {
-        setenv("KELDAR_VIDEO", "headless", 1);
-        int driver = EGA, mode = EGAHI;
-        initgraph(&driver, &mode, nullptr);
-        ASSERT_EQ(graphresult(), grOk);
-        settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-        settextjustify(LEFT_TEXT, TOP_TEXT);
-    }
-    void TearDown() override {
-        keyscript_uninstall();
-        console_flush_keys();
-        closegraph();
-    }
-
     // Runs one editor on `keys`, counting the bells it writes.
     template <typename editor>
     std::string type(const std::string& keys, editor run, int* bells) {
