@@ -20,20 +20,7 @@ void show_keys(const char* const (&pieces)[8]) {
 }  // namespace
 
 void show_menu() {
-    grwindow win{};
-    win.title = "HELP MENU";
-    win.x1 = 10;
-    win.y1 = 40;
-    win.x2 = 620;
-    win.y2 = 150;
-    win.border_3d = 1;
-    win.frame_color = 15;
-    win.title_color = 4;
-    win.aux_color = 4;
-    win.text_color = 15;
-    win.fill_color = 2;
-    win.fill_style = 1;
-    win = create_grwindow(win);
+    grwindow win = create_grwindow(framed_window("HELP MENU", 10, 40, 620, 150, 15, 2));
 
     moveto(10, 10);
     show_keys({"C", " - Cut             ", "P", " - Paste           ", "M", " - Mod sampling    ", "F",

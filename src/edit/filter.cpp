@@ -37,27 +37,10 @@ struct gate_table {
     uint8_t gated[256];
 };
 
-grwindow filter_window() {
-    grwindow window{};
-    window.title = "FILTER";
-    window.x1 = 50;
-    window.y1 = 150;
-    window.x2 = 550;
-    window.y2 = 200;
-    window.border_3d = 1;
-    window.frame_color = 15;
-    window.title_color = 4;
-    window.aux_color = 4;
-    window.text_color = 15;
-    window.fill_color = 7;
-    window.fill_style = 1;
-    return window;
-}
-
 }  // namespace
 
 void filter() {
-    grwindow window = create_grwindow(filter_window());
+    grwindow window = create_grwindow(framed_window("FILTER", 50, 150, 550, 200, 15, 7));
     // No memory or no temporary file: nothing was drawn, and there is nowhere
     // to ask. A window whose area was saved short (3) is open and asks.
     if (window.status == 1 || window.status == 2) {

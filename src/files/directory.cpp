@@ -25,20 +25,7 @@ std::string shown_name(const std::string& name) {
 }  // namespace
 
 void directory() {
-    grwindow window{};
-    window.title = "Directory";
-    window.x1 = 50;
-    window.y1 = 30;
-    window.x2 = 560;
-    window.y2 = 260;
-    window.border_3d = 1;
-    window.frame_color = 15;
-    window.title_color = 4;
-    window.aux_color = 4;
-    window.text_color = 15;
-    window.fill_color = 0;
-    window.fill_style = 1;
-    window = create_grwindow(window);
+    grwindow window = create_grwindow(framed_window("Directory", 50, 30, 560, 260, 15, 0));
 
     outtextxy(10, 10, "Enter filespec [*.VOC] : ");
     std::string filespec = getgrinput(210, 10, 12);

@@ -53,20 +53,7 @@ const char* editor_file_reached_by(const std::string& name) {
 }  // namespace
 
 void loadfile() {
-    grwindow window{};
-    window.title = "Load File";
-    window.x1 = 20;
-    window.y1 = 150;
-    window.x2 = 620;
-    window.y2 = 200;
-    window.border_3d = 1;
-    window.frame_color = 15;
-    window.title_color = 4;
-    window.aux_color = 4;
-    window.text_color = 14;
-    window.fill_color = 3;
-    window.fill_style = 1;
-    window = create_grwindow(window);
+    grwindow window = create_grwindow(framed_window("Load File", 20, 150, 620, 200, 14, 3));
 
     setcolor(14);
     outtextxy(10, 10, "Enter filename [.VOC] or ENTER to abort : ");

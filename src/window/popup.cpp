@@ -23,6 +23,24 @@ void whole_screen_viewport() { setviewport(0, 0, getmaxx(), getmaxy(), 1); }
 
 }  // namespace
 
+grwindow framed_window(const char* title, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t text_color,
+                       uint8_t fill_color) {
+    grwindow win{};
+    win.title = title;
+    win.x1 = x1;
+    win.y1 = y1;
+    win.x2 = x2;
+    win.y2 = y2;
+    win.border_3d = 1;
+    win.frame_color = 15;
+    win.title_color = 4;
+    win.aux_color = 4;
+    win.text_color = text_color;
+    win.fill_color = fill_color;
+    win.fill_style = 1;
+    return win;
+}
+
 grwindow create_grwindow(grwindow win) {
     win.status = 0;
     whole_screen_viewport();

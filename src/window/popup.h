@@ -4,6 +4,12 @@
 
 #include "window/grwindow.h"
 
+// The record of a window as every window of the editor has it: outlined
+// boxes in white, a red title bar, a solid body in fill_color, text in
+// text_color. The rest is filled in when it is opened.
+grwindow framed_window(const char* title, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t text_color,
+                       uint8_t fill_color);
+
 // Opens the window described by `win` and returns it with save_file, bar_x,
 // bar_y and status filled in. Leaves the client area as the viewport.
 grwindow create_grwindow(grwindow win);
