@@ -4,34 +4,6 @@
 
 namespace {
 
-// Code page 437 from 128 to 255, as Unicode.
-const char16_t cp437_upper_half[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 128
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 144
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 160
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 176
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 192
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 208
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 224
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 240
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
-// A Greek keyboard types beta and mu where the code page has the German
-// sharp s and the micro sign; they were the same glyphs.
-struct cp437_alias {
-    char32_t character;
-    uint8_t code;
-};
-const cp437_alias cp437_aliases[] = {{0x03B2, 225}, {0x03BC, 230}};
-
 struct extended_key {
     SDL_Keycode key;
     dos_key dos;
@@ -79,25 +51,6 @@ std::optional<dos_key> non_printing_key(SDL_Keycode key, uint16_t modifiers) {
 
 bool is_letter(SDL_Keycode key) { return key >= SDLK_a && key <= SDLK_z; }
 
-// Decodes one UTF-8 sequence at text[*at], advancing past it; a malformed
-// byte gives U+FFFD, which has no code and is dropped.
-char32_t next_character(const std::string& text, std::size_t* at) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte((*at)++);
-    int continuation;
-    char32_t character;
-    if (lead < 0x80) return lead;
-    if ((lead & 0xE0) == 0xC0) continuation = 1, character = lead & 0x1F;
-    else if ((lead & 0xF0) == 0xE0) continuation = 2, character = lead & 0x0F;
-    else if ((lead & 0xF8) == 0xF0) continuation = 3, character = lead & 0x07;
-    else return 0xFFFD;
-    for (; continuation > 0; --continuation) {
-        if (*at >= text.size() || (byte(*at) & 0xC0) != 0x80) return 0xFFFD;
-        character = character << 6 | (byte((*at)++) & 0x3F);
-    }
-    return character;
-}
-
 }  // namespace
 
 std::optional<key_event> describe_key_event(const SDL_Event& event) {
@@ -114,16 +67,6 @@ std::optional<key_event> describe_key_event(const SDL_Event& event) {
         described.text = event.text.text;
         return described;
     }
-    return std::nullopt;
-}
-
-std::optional<uint8_t> cp437_from_unicode(char32_t character) {
-    if (character >= 32 && character <= 126) return static_cast<uint8_t>(character);
-    if (character < 0xA0) return std::nullopt;
-    for (int i = 0; i < 128; ++i)
-        if (cp437_upper_half[i] == character) return static_cast<uint8_t>(128 + i);
-    for (const cp437_alias& alias : cp437_aliases)
-        if (alias.character == character) return alias.code;
     return std::nullopt;
 }
 
@@ -191,8 +134,11 @@ void dos_keyboard::settle_pending(keyboard_output* out) {
 }
 
 void dos_keyboard::type_text(const std::string& text, keyboard_output* out) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (auto code = cp437_from_unicode(next_character(text, &at))) out->keys.push_back({*code, 0});
+    // A malformed byte is dropped, like a character without a code.
+    for (std::size_t at = 0, length = 1; at < text.size(); at += length) {
+        char32_t character = static_cast<unsigned char>(text[at]);
+        length = 1;
+        if (character >= 0x80 && !decode_utf8(text, at, &character, &length)) continue;
+        if (auto code = cp437_from_unicode(character)) out->keys.push_back({*code, 0});
     }
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
+
 // What the mapping needs of an SDL keyboard event.
 struct key_event {
     enum kind_type { key_down, text_input } kind = key_down;
@@ -36,10 +38,6 @@ struct keyboard_output {
 
 // The keyboard events among SDL's; other events give nothing.
 std::optional<key_event> describe_key_event(const SDL_Event& event);
-
-// The code-page-437 code of a Unicode character, for 32-126 and the
-// characters that code page has at 128-255; nothing for the rest.
-std::optional<uint8_t> cp437_from_unicode(char32_t character);
 
 class dos_keyboard {
 public:
