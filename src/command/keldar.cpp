@@ -147,11 +147,8 @@ int keldar_main(int argc, char** argv) {
         fatal(1, "%s is not a voice file: it holds %d bytes, fewer than the 33 of a header and a terminator.\n\r",
               filename.c_str(), static_cast<int>(status.st_size));
 
-    // Q deletes these two, so a recording kept under either name would be lost.
-    for (const char* own_file : {WORKING_COPY, SCRATCH_FILE})
-        if (dos::same_file(filename.c_str(), own_file))
-            fatal(1, "%s is a file the editor deletes when it ends: copy the recording to another name first.\n\r",
-                  own_file);
+    if (const char* own = editor_file_reached_by(filename.c_str()))
+        fatal(1, "%s is a file the editor writes and deletes: copy the recording to another name first.\n\r", own);
 
     // A copy that fails shows as a working copy that cannot be opened, even
     // when a KDSUB.VOC left from an earlier run is still there to open.

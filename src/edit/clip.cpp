@@ -32,10 +32,6 @@ constexpr menu_piece CLIP_MENU[] = {
     {" - remove   or any other key to abort clip.", 15},
 };
 
-// The files a saved clip must not replace: deleting one would lose the
-// recording or the clip itself.
-constexpr const char* EDITOR_FILES[] = {WORKING_COPY, SCRATCH_FILE, CLIP_FILE};
-
 void show_clip_menu() {
     clear_status_line();
     moveto(STATUS_X, STATUS_Y);
@@ -60,12 +56,10 @@ void save_clip() {
     }
     if (cutname.find('.') == std::string::npos) cutname += ".VOC";
 
-    for (const char* own : EDITOR_FILES) {
-        if (dos::same_file(cutname.c_str(), own)) {
-            const std::string refusal = std::string(own) + " is in use by the editor. Clip not saved. Hit any key to continue.";
-            show_status_error(refusal.c_str());
-            return;
-        }
+    if (const char* own = editor_file_reached_by(cutname.c_str())) {
+        const std::string refusal = std::string(own) + " is in use by the editor. Clip not saved. Hit any key to continue.";
+        show_status_error(refusal.c_str());
+        return;
     }
 
     // An existing file of that name is replaced without a question, under

@@ -41,15 +41,6 @@ void refuse_in_window(const grwindow& window, const std::string& message) {
     remove_grwindow(window, stdscr);
 }
 
-// The editor's own files, which a save must not take the place of: the
-// working copy would be deleted by Q, the clip and scratch files are
-// overwritten by the next cut, paste, reverse or filter.
-const char* editor_file_reached_by(const std::string& name) {
-    for (const char* own : {WORKING_COPY, SCRATCH_FILE, CLIP_FILE})
-        if (dos::same_file(name.c_str(), own)) return own;
-    return nullptr;
-}
-
 }  // namespace
 
 void loadfile() {
@@ -110,7 +101,7 @@ void savefile() {
     }
     name = with_default_extension(name);
 
-    if (const char* own = editor_file_reached_by(name)) {
+    if (const char* own = editor_file_reached_by(name.c_str())) {
         show_status_error(
             ("Cannot save as " + std::string(own) + ": the editor uses that file. Hit any key to continue.").c_str());
         open_working_copy();

@@ -6,6 +6,12 @@
 #include "command/globals.h"
 #include "platform/dos.h"
 
+const char* editor_file_reached_by(const char* name) {
+    for (const char* own : {WORKING_COPY, SCRATCH_FILE, CLIP_FILE})
+        if (dos::same_file(name, own)) return own;
+    return nullptr;
+}
+
 void adjust_header(const char* path) {
     FILE* file = dos::fopen(path, "rb+");
     if (!file) fatal(0, "\a\a\aError opening header of %s. Fix problem and rerun.\n\n\r", path);

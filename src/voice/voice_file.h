@@ -20,6 +20,11 @@ constexpr const char* WORKING_COPY = "KDSUB.VOC";
 constexpr const char* CLIP_FILE = "CLPKEL.VOC";
 constexpr const char* SCRATCH_FILE = "KELDAR.$$$";
 
+// The one of those three that `name` reaches, in any spelling or path, or
+// nullptr. A recording kept, saved or clipped under one of them would be
+// deleted or overwritten by the editor's own work.
+const char* editor_file_reached_by(const char* name);
+
 constexpr int HEADER_SIZE = 32;
 // The smallest voice file: the header and the terminator.
 constexpr int32_t SMALLEST_VOICE_FILE = HEADER_SIZE + 1;

@@ -201,12 +201,12 @@ TEST(StartUp, ACopyThatFailsShowsAsAWorkingCopyThatCannotBeOpened) {
 }
 
 TEST(StartUp, TheEditorsOwnFilesAreRefusedAsRecordings) {
-    for (std::string name : {"KDSUB.VOC", "kdsub.voc", "KELDAR.$$$"}) {
+    for (std::string name : {"KDSUB.VOC", "kdsub.voc", "KELDAR.$$$", "Clpkel.voc"}) {
         temp_dir dir;
         write_bytes(dir / name, small_recording());
         run_result run = run_keldar(dir.path(), {.args = {name}, .keys = "Q"});
         EXPECT_EQ(run.status, 1) << name;
-        EXPECT_NE(run.out.find("deletes when it ends"), std::string::npos) << name;
+        EXPECT_NE(run.out.find("the editor writes and deletes"), std::string::npos) << name;
         EXPECT_EQ(read_bytes(dir / name), small_recording()) << name;
     }
 }
