@@ -8,7 +8,7 @@
 #include <string>
 
 #include "player/voc_fixture.h"
-#include "reliability/child_process.h"
+#include "support/child_process.h"
 #include "support/run.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "reliability/child_process.h"
+#include "support/child_process.h"
 #include "support/run.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "reliability/child_process.h"
+#include "support/child_process.h"
 #include "support/run.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "reliability/child_process.h"
+#include "support/child_process.h"
 #include "support/run.h"
 
 namespace {

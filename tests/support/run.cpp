@@ -1,21 +1,15 @@
 #include "support/run.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
-extern char** environ;
+#include "support/child_process.h"
 
 temp_dir::temp_dir() {
     std::string pattern = (fs::temp_directory_path() / "keldar-test-XXXXXX").string();
@@ -57,11 +51,10 @@ std::vector<std::string> list_dir(const fs::path& dir) {
 }
 
 bytes make_voc(const bytes& samples, uint8_t time_constant) {
-    static const char ident[] = "Creative Voice File\x1a";
-    bytes voc(ident, ident + 20);
-    voc.insert(voc.end(), {26, 0, 0x0a, 0x01, 0x29, 0x11});
-    uint32_t length = static_cast<uint32_t>(samples.size()) + 2;
-    voc.push_back(1);
+    const uint32_t length = static_cast<uint32_t>(samples.size()) + 2;
+    const std::string ident = "Creative Voice File\x1a";
+    bytes voc(ident.begin(), ident.end());
+    for (uint8_t header_byte : {26, 0, 0x0a, 0x01, 0x29, 0x11, 1}) voc.push_back(header_byte);
     voc.push_back(length & 0xff);
     voc.push_back((length >> 8) & 0xff);
     voc.push_back((length >> 16) & 0xff);
@@ -90,93 +83,34 @@ int run_result::bells() const {
 
 fs::path sample_voc() { return fs::path(KELDAR_SOURCE_DIR) / "samples" / "HELLO.VOC"; }
 
-namespace {
-
-std::string drain(int fd) {
-    std::string text;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
-    return text;
-}
-
-}  // namespace
-
 run_result run_keldar(const fs::path& dir, const run_options& options) {
-    // The run's own files lie outside its folder, where the program cannot see them.
-    static int run_counter = 0;
-    std::string stem = (fs::temp_directory_path() / ("keldar-run-" + std::to_string(getpid()) + "-" +
-                                                     std::to_string(++run_counter))).string();
-    fs::path trace_file = stem + ".trace";
+    // The trace lies outside the run's folder, where the program cannot see it.
+    static std::atomic<int> run_counter = 0;
+    const fs::path trace_file = fs::temp_directory_path() / ("keldar-run-" + std::to_string(getpid()) + "-" +
+                                                             std::to_string(++run_counter) + ".trace");
     std::error_code ignored;
     fs::remove(trace_file, ignored);
 
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        auto eq = entry.find('=');
-        if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    env.erase("KELDAR_KEYS");
-    env.erase("KELDAR_VIDEO");
-    env["KELDAR_TRACE"] = trace_file.string();
-    env["PATH"] = std::string(KELDAR_BUILD_DIR) + ":" + (env.count("PATH") ? env["PATH"] : "/usr/bin:/bin");
+    child_options child;
+    child.dir = dir;
+    child.argv = {options.program.empty() ? std::string(KELDAR_EXE) : options.program};
+    child.argv.insert(child.argv.end(), options.args.begin(), options.args.end());
+    const char* inherited_path = std::getenv("PATH");
+    child.env["PATH"] = std::string(KELDAR_BUILD_DIR) + ":" + (inherited_path ? inherited_path : "/usr/bin:/bin");
+    child.env["KELDAR_TRACE"] = trace_file.string();
     if (options.keys_set) {
-        env["KELDAR_KEYS"] = options.keys;
-        env["KELDAR_VIDEO"] = "headless";
+        child.env["KELDAR_KEYS"] = options.keys;
+        child.env["KELDAR_VIDEO"] = "headless";
     }
-    for (const auto& [k, v] : options.env) {
-        if (v.empty() && k.rfind("UNSET:", 0) == 0) env.erase(k.substr(6));
-        else env[k] = v;
-    }
-    std::vector<std::string> env_strings;
-    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& s : env_strings) envp.push_back(s.data());
-    envp.push_back(nullptr);
+    for (const auto& [name, value] : options.env) child.env[name] = value;
 
-    std::string program = options.program.empty() ? std::string(KELDAR_EXE) : options.program;
-    std::vector<std::string> argv_strings{program};
-    argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
-    std::vector<char*> argv;
-    for (auto& s : argv_strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    // Standard output and error go to files, so a chatty child never blocks.
-    fs::path out_file = stem + ".out", err_file = stem + ".err", in_file = stem + ".in";
-    write_bytes(in_file, bytes(options.stdin_text.begin(), options.stdin_text.end()));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in_file.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    pid_t pid;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start " + program);
-
+    const child_result ended = run_child(child, options.timeout_seconds);
     run_result result;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeout_seconds);
-    int wstatus = 0;
-    for (;;) {
-        pid_t r = waitpid(pid, &wstatus, WNOHANG);
-        if (r == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-            result.timed_out = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-    if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
-    result.out = read_text(out_file);
-    result.err = read_text(err_file);
-    fs::remove(out_file, ignored);
-    fs::remove(err_file, ignored);
-    fs::remove(in_file, ignored);
+    result.status = ended.status;
+    result.signal = ended.signal;
+    result.timed_out = ended.timed_out;
+    result.out = ended.out;
+    result.err = ended.err;
     if (fs::exists(trace_file)) {
         std::istringstream lines(read_text(trace_file));
         for (std::string line; std::getline(lines, line);) result.trace.push_back(line);

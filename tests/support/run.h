@@ -54,7 +54,6 @@ struct run_options {
     std::string keys;                       // KELDAR_KEYS; empty: none set
     bool keys_set = true;                   // false: KELDAR_KEYS left unset
     std::map<std::string, std::string> env; // further settings
-    std::string stdin_text;                 // written to standard input
     double timeout_seconds = 60;
     std::string program;                    // default: the built keldar
 };

@@ -1,6 +1,6 @@
 // A program run in a folder of its own, watched from outside: started,
 // signalled while it runs, waited for with a time bound, and measured.
-// Unlike run_keldar, any number may run at once from several threads.
+// Any number may run at once, from several threads; run_keldar is built on it.
 #pragma once
 
 #include <sys/types.h>
