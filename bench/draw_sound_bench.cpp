@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "command/globals.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "state/globals.h"
 #include "voice/draw_sound.h"
 
 namespace {

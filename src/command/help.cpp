@@ -1,7 +1,7 @@
 #include "command/help.h"
 
-#include "command/globals.h"
 #include "platform/graphics.h"
+#include "state/globals.h"
 #include "window/popup.h"
 #include "window/status_line.h"
 

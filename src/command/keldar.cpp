@@ -9,9 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "command/fatal.h"
-#include "command/globals.h"
 #include "command/help.h"
+#include "edit/clip_pass.h"
 #include "edit/cut.h"
 #include "edit/filter.h"
 #include "edit/paste.h"
@@ -22,7 +21,9 @@
 #include "files/play.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/fatal.h"
 #include "platform/graphics.h"
+#include "state/globals.h"
 #include "voice/draw_sound.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"

@@ -3,15 +3,16 @@
 #include <cctype>
 #include <string>
 
-#include "command/fatal.h"
-#include "command/globals.h"
 #include "edit/marker.h"
 #include "files/play.h"
 #include "platform/dos.h"
+#include "platform/fatal.h"
 #include "platform/graphics.h"
 #include "platform/numeric.h"
+#include "state/globals.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
+#include "window/grwindow.h"
 #include "window/status_line.h"
 #include "window/text_entry.h"
 

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "command/globals.h"
 #include "edit/clip.h"
 #include "edit/marker.h"
 #include "platform/graphics.h"
+#include "state/globals.h"
 #include "window/status_line.h"
 
 namespace {

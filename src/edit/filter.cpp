@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "command/fatal.h"
-#include "command/globals.h"
+#include "edit/clip_pass.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/fatal.h"
 #include "platform/graphics.h"
+#include "state/globals.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "window/popup.h"

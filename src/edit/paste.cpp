@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "command/globals.h"
 #include "edit/clip.h"
 #include "edit/marker.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "state/globals.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "window/status_line.h"

@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "command/fatal.h"
-#include "command/globals.h"
+#include "edit/clip_pass.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/fatal.h"
 #include "platform/graphics.h"
+#include "state/globals.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "command/fatal.h"
-#include "command/globals.h"
 #include "platform/dos.h"
+#include "platform/fatal.h"
 #include "platform/graphics.h"
+#include "state/globals.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "window/status_line.h"

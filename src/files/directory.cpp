@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <string>
 
-#include "command/globals.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "state/globals.h"
 #include "window/popup.h"
 #include "window/status_line.h"
 #include "window/text_entry.h"

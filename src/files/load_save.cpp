@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "command/fatal.h"
-#include "command/globals.h"
 #include "platform/dos.h"
+#include "platform/fatal.h"
 #include "platform/graphics.h"
+#include "state/globals.h"
 #include "voice/draw_sound.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "command/globals.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/numeric.h"
+#include "state/globals.h"
 #include "voice/repeated_sum.h"
 
 namespace {

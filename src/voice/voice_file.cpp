@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "command/fatal.h"
-#include "command/globals.h"
 #include "platform/dos.h"
+#include "platform/fatal.h"
+#include "state/globals.h"
 
 const char* editor_file_reached_by(const char* name) {
     for (const char* own : {WORKING_COPY, SCRATCH_FILE, CLIP_FILE})

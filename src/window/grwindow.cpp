@@ -1,10 +1,10 @@
 #include "window/grwindow.h"
 
-#include "command/fatal.h"
-#include "command/globals.h"
 #include "platform/console.h"
+#include "platform/fatal.h"
 #include "platform/graphics.h"
 
+grwindow stdscr = {};
 int16_t graphdriver = 0;
 int16_t graphmode = 0;
 

@@ -21,6 +21,9 @@ struct grwindow {
     uint8_t status;       // 0 open; 1 no memory; 2 no temporary file; 3 save cut short
 };
 
+// The whole screen as a window record: the parent of every pop-up window.
+extern grwindow stdscr;
+
 // The driver and mode handed to initgraph.
 extern int16_t graphdriver;
 extern int16_t graphmode;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "command/fatal.h"
 #include "platform/dos.h"
+#include "platform/fatal.h"
 #include "platform/graphics.h"
 
 namespace {

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "command/globals.h"
 #include "command/help.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "state/globals.h"
+#include "window/grwindow.h"
 #include "support/run.h"
 #include "support/screen.h"
 

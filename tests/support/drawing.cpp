@@ -1,7 +1,7 @@
 #include "support/drawing.h"
 
-#include "command/globals.h"
 #include "platform/dos.h"
+#include "state/globals.h"
 
 void drawing_test::TearDown() {
     close_working_copy();

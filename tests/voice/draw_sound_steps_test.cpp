@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "command/globals.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/numeric.h"
+#include "state/globals.h"
 #include "support/drawing.h"
 #include "support/run.h"
 #include "support/screen.h"

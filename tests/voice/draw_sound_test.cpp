@@ -7,9 +7,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "command/globals.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "state/globals.h"
 #include "support/drawing.h"
 #include "support/run.h"
 #include "support/screen.h"

@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "command/globals.h"
+#include "state/globals.h"
 #include "support/run.h"
 #include "voice/voice_file.h"
 

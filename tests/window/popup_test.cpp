@@ -9,8 +9,8 @@
 #include <csignal>
 #include <vector>
 
-#include "command/globals.h"
 #include "platform/graphics.h"
+#include "state/globals.h"
 #include "support/run.h"
 #include "support/screen.h"
 #include "window/popup.h"

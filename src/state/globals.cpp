@@ -1,4 +1,4 @@
-#include "command/globals.h"
+#include "state/globals.h"
 
 FILE* main_fptr = nullptr;
 uint8_t sound_header[32] = {};
@@ -22,4 +22,3 @@ int16_t cut_x2 = 40;
 int16_t paste_x = 40;
 int16_t done = 0;
 uint8_t onebyte = 0;
-grwindow stdscr = {};

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "window/grwindow.h"
 
 extern FILE* main_fptr;               // the working copy KDSUB.VOC, "rb+" between commands
 extern uint8_t sound_header[32];      // the working copy's first 32 bytes as last drawn
@@ -31,4 +30,3 @@ extern int16_t cut_x2;                // end column of the marked region
 extern int16_t paste_x;               // column of the paste point
 extern int16_t done;                  // set by Q to end the command loop
 extern uint8_t onebyte;               // one byte of the clip copy
-extern grwindow stdscr;               // the whole screen as a window record

@@ -1,0 +1,31 @@
+// Reverse and filter: a pass over the working copy into the clip file, with
+// its progress line along the waveform's baseline.
+#pragma once
+
+#include <cstdio>
+
+constexpr const char* CLIP_WRITE_ERROR = "Error writing clip file. Disk full? Hit any key to continue.";
+
+// The start of a pass: "Now processing..." on the status line in the
+// current colour, then the clip file created anew ("wb+"). When it cannot
+// be, the error is shown and the result is nullptr. Until end_clip_pass the
+// file is unfinished: its header still gives the working copy's length.
+FILE* begin_clip_pass();
+
+// Deletes the clip file of a pass that has not ended, when the program is
+// ended from outside in the middle of it.
+void discard_unfinished_pass();
+
+// The row of the progress line: the waveform's white baseline trace.
+int progress_row();
+
+// The magenta progress line so far: from column 2 to `column`, cut toward
+// zero, in the current colour and write mode.
+void draw_progress(int row, double column);
+
+// The end of a pass, also after Esc: the terminator, then the clip file's
+// header; then after Esc "Aborted." with the working copy left alone,
+// otherwise the clip file becomes the working copy and "Done." shows. A clip
+// file that did not take every block, its terminator included, is deleted
+// instead, and the working copy stays as it was.
+void end_clip_pass(FILE* clip, bool every_block_taken, bool aborted, int row);
