@@ -6,6 +6,7 @@
 #include <cctype>
 #include <csignal>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -115,6 +116,13 @@ void quit_from_outside() {
 }  // namespace
 
 int keldar_main(int argc, char** argv) {
+    // Editors in one folder would share its working copy: the first one
+    // holds the folder, and any other leaves before it touches a file.
+    if (!dos::lock_current_folder()) {
+        std::fprintf(stderr, "keldar: another editor is working in this folder\n");
+        return 1;
+    }
+    dos::remove_stale_temporaries();
     // A quit asked for before the command loop is carried out at its first key.
     console_install_signal_handlers();
     // A file-size limit shows as a write that falls short, as a full disk did.

@@ -51,6 +51,17 @@ bool same_file(const char* a, const char* b);
 // opened "wb+", and deleted by dos::fclose. nullptr when none can be made.
 FILE* tmpfile();
 
+// Takes this process's lock on the current folder, held until the process
+// ends (the kernel lets go of it even after SIGKILL) and not passed on to
+// the programs it starts. False when another process holds it. A folder
+// that cannot be locked at all (not readable, or on a file system without
+// locks) is worked in as before, unlocked.
+bool lock_current_folder();
+// Deletes the temporary files that copy_file and tmpfile leave in the
+// current folder when a run ends before it could remove them. Only for a
+// process that holds the folder's lock: nobody else can be using them.
+void remove_stale_temporaries();
+
 // Output to standard output, like printf; BEL bytes count as bells.
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

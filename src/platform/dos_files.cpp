@@ -1,12 +1,15 @@
 // DOS file services: streams, status, delete, rename and copy, each through
 // name resolution.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/dos.h"
 #include "platform/dos_attributes.h"
@@ -106,10 +110,33 @@ mode_t current_umask() {
     return mask;
 }
 
+// The temporary names of copy_file ("COPY" and six letters or digits) and
+// of tmpfile ("TMP" and a number up to 65535), all ending ".$$$".
+constexpr const char* COPY_TEMPORARY = "COPYXXXXXX.$$$";
+constexpr unsigned LAST_TMPFILE_NUMBER = 65535;
+constexpr std::string_view TEMPORARY_EXTENSION = ".$$$";
+
+std::string tmpfile_name(unsigned number) { return "TMP" + std::to_string(number) + std::string(TEMPORARY_EXTENSION); }
+
+bool is_temporary_name(std::string_view name) {
+    if (!name.ends_with(TEMPORARY_EXTENSION)) return false;
+    name.remove_suffix(TEMPORARY_EXTENSION.size());
+    auto all_of = [](std::string_view text, int (*test)(int)) {
+        for (char c : text)
+            if (!test(static_cast<unsigned char>(c))) return false;
+        return true;
+    };
+    if (name.starts_with("COPY")) return name.size() == 10 && all_of(name.substr(4), [](int c) { return std::isalnum(c); });
+    if (!name.starts_with("TMP") || name.size() < 4 || name.size() > 8 || name[3] == '0') return false;
+    const std::string_view number = name.substr(3);
+    return all_of(number, [](int c) { return std::isdigit(c); }) &&
+           std::stoul(std::string(number)) <= LAST_TMPFILE_NUMBER;
+}
+
 // A name "COPYxxxxxx.$$$" created exclusively in `directory`; -1 on failure.
 int create_copy_temporary(const std::string& directory, std::string* name) {
-    std::string pattern = (directory.empty() ? std::string(".") : directory) + "/COPYXXXXXX.$$$";
-    int fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+    std::string pattern = (directory.empty() ? std::string(".") : directory) + "/" + COPY_TEMPORARY;
+    int fd = ::mkostemps(pattern.data(), static_cast<int>(TEMPORARY_EXTENSION.size()), O_CLOEXEC);
     if (fd >= 0) *name = pattern;
     return fd;
 }
@@ -164,8 +191,8 @@ FILE* tmpfile() {
     if (error) return nullptr;
     // Numbers are tried from 1 each time, so names are reused once closed;
     // O_EXCL makes sure an existing file is never taken over.
-    for (unsigned number = 1; number <= 65535; ++number) {
-        std::string name = "TMP" + std::to_string(number) + ".$$$";
+    for (unsigned number = 1; number <= LAST_TMPFILE_NUMBER; ++number) {
+        std::string name = tmpfile_name(number);
         // A file of this name in another case counts as taken, as on DOS.
         if (resolve_path(name.c_str()) != name) continue;
         int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -184,6 +211,27 @@ FILE* tmpfile() {
     }
     errno = EEXIST;
     return nullptr;
+}
+
+bool lock_current_folder() {
+    // Kept open for the rest of the run: the lock lasts as long as it.
+    int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return true;
+    int locked;
+    while ((locked = ::flock(folder, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked == 0) return true;
+    const bool held_elsewhere = errno == EWOULDBLOCK;
+    ::close(folder);
+    return !held_elsewhere;
+}
+
+void remove_stale_temporaries() {
+    DIR* folder = ::opendir(".");
+    if (!folder) return;
+    while (const dirent* entry = ::readdir(folder))
+        if (is_temporary_name(entry->d_name)) ::unlink(entry->d_name);
+    ::closedir(folder);
 }
 
 // Directories and other entries succeed too, as DOS stat does for
