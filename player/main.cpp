@@ -16,7 +16,7 @@
 
 #include "dos_path.h"
 #include "player_arguments.h"
-#include "voice_reader.h"
+#include "voc/voice_reader.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ Uint16 device_buffer_frames(uint32_t rate_hz) {
 }
 
 // Plays `sound` to the end; an error text, empty when it was heard.
-std::string play_sound(const vplay::voice_sound& sound) {
+std::string play_sound(const voc::voice_sound& sound) {
     if (SDL_Init(SDL_INIT_AUDIO) != 0) return std::string("no sound device: ") + SDL_GetError();
 
     playback play;
@@ -129,9 +129,9 @@ int run(int argc, char** argv) {
     std::vector<uint8_t> content;
     std::string error;
     if (!read_whole_file(vplay::resolve_dos_path(name), content, error)) return fail(name + ": " + error);
-    vplay::voice_read_result read = vplay::read_voice(content);
+    voc::voice_read_result read = voc::read_voice(content);
     if (!read.sound) return fail(name + ": " + read.error);
-    const vplay::voice_sound& sound = *read.sound;
+    const voc::voice_sound& sound = *read.sound;
 
     if (!arguments.quiet) {
         std::printf("%s for KELDAR\n%s: %u Hz %s, %.2f seconds\n", program_name, name.c_str(),

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "voice_reader.h"
+#include "voc/voice_reader.h"
 
 namespace {
 
@@ -20,16 +20,16 @@ void require(bool holds) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const vplay::voice_read_result read = vplay::read_voice(std::span<const uint8_t>(data, size), SAMPLE_LIMIT);
+    const voc::voice_read_result read = voc::read_voice(std::span<const uint8_t>(data, size), SAMPLE_LIMIT);
     if (!read.sound) {
         require(!read.error.empty());
         require(read.error.find('\n') == std::string::npos);
         return 0;
     }
-    const vplay::voice_sound& sound = *read.sound;
+    const voc::voice_sound& sound = *read.sound;
     require(read.error.empty());
     require(sound.channels == 1 || sound.channels == 2);
-    require(sound.rate_hz >= vplay::lowest_rate_hz && sound.rate_hz <= vplay::highest_rate_hz);
+    require(sound.rate_hz >= voc::lowest_rate_hz && sound.rate_hz <= voc::highest_rate_hz);
     require(sound.samples.size() <= SAMPLE_LIMIT);
     require(sound.samples.size() % static_cast<std::size_t>(sound.channels) == 0);
     return 0;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "voc_fixture.h"
-#include "voice_reader.h"
+#include "voc/voice_reader.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ struct decode_case {
 
 void expect_decodes(const decode_case& c) {
     SCOPED_TRACE(c.name);
-    const vplay::voice_read_result read = vplay::read_voice(c.file);
+    const voc::voice_read_result read = voc::read_voice(c.file);
     ASSERT_TRUE(read.sound) << read.error;
     EXPECT_EQ(read.sound->rate_hz, c.rate_hz);
     EXPECT_EQ(read.sound->channels, c.channels);
@@ -136,7 +136,7 @@ TEST(VoiceReader, RefusesFilesItCannotPlayWithAOneLineReason) {
     };
     for (const refused_case& c : cases) {
         SCOPED_TRACE(c.name);
-        const vplay::voice_read_result read = vplay::read_voice(c.file);
+        const voc::voice_read_result read = voc::read_voice(c.file);
         EXPECT_FALSE(read.sound);
         EXPECT_NE(read.error.find(c.reason), std::string::npos) << read.error;
         EXPECT_EQ(read.error.find('\n'), std::string::npos) << read.error;
@@ -161,7 +161,7 @@ TEST(VoiceReader, RefusesSoundBeyondTheSampleLimitCountedAfterConversion) {
     };
     for (const limit_case& c : cases) {
         SCOPED_TRACE(c.name);
-        const vplay::voice_read_result read = vplay::read_voice(c.file, c.limit);
+        const voc::voice_read_result read = voc::read_voice(c.file, c.limit);
         EXPECT_EQ(read.sound.has_value(), c.accepted) << read.error;
         if (!c.accepted) {
             EXPECT_NE(read.error.find("longer than"), std::string::npos) << read.error;
@@ -173,7 +173,7 @@ TEST(VoiceReader, RefusesAFewKilobytesOfSilenceThatWouldFillGigabytes) {
     // 4096 silences of 65,536 frames: 2^28 samples from a 32 KiB file.
     voc_file file;
     for (int i = 0; i < 4096; ++i) file.silence(65536, 131);
-    const vplay::voice_read_result read = vplay::read_voice(file.data());
+    const voc::voice_read_result read = voc::read_voice(file.data());
     EXPECT_FALSE(read.sound);
     EXPECT_NE(read.error.find("longer than"), std::string::npos) << read.error;
 }

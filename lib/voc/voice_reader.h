@@ -1,4 +1,5 @@
-// Reading a whole Creative Voice file into 16-bit PCM.
+// Reading a whole Creative Voice file into 16-bit PCM: what the player
+// plays, and what the editor converts a layout other than its own from.
 //
 // Every block type that carries plain PCM is read: 1 (sound), 2 (sound
 // continuation), 3 (silence), 8 (extended: stereo and the 16-bit time
@@ -26,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace vplay {
+namespace voc {
 
 // Rates outside this range are damage, not recordings. The top is what the
 // fastest type 1 time constant (255) gives.
@@ -57,4 +58,4 @@ struct voice_read_result {
 // decode to more than `sample_limit` samples is refused.
 voice_read_result read_voice(std::span<const uint8_t> file, std::size_t sample_limit = default_sample_limit);
 
-}  // namespace vplay
+}  // namespace voc

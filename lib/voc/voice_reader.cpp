@@ -1,9 +1,9 @@
-#include "voice_reader.h"
+#include "voc/voice_reader.h"
 
 #include <algorithm>
 #include <string_view>
 
-namespace vplay {
+namespace voc {
 namespace {
 
 constexpr std::string_view identification{"Creative Voice File\x1a", 20};
@@ -277,4 +277,4 @@ voice_read_result read_voice(std::span<const uint8_t> file, std::size_t sample_l
     return {std::move(sound), {}};
 }
 
-}  // namespace vplay
+}  // namespace voc
