@@ -24,6 +24,7 @@
 #include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "state/globals.h"
 #include "voice/draw_sound.h"
 #include "voice/replace.h"
@@ -174,7 +175,7 @@ int keldar_main(int argc, char** argv) {
         int extended = 0;
         int key = std::toupper(getch()) & 0xff;
         switch (key) {
-            case 0: extended = getch(); break;
+            case KEY_EXTENDED: extended = getch(); break;
             // After a save the working copy is made again before any command that needs it.
             case 'H': if (ensure_working_copy()) play(WORKING_COPY); break;
             case 'R': if (ensure_working_copy()) reversefile(); break;
@@ -188,7 +189,7 @@ int keldar_main(int argc, char** argv) {
             case 'Q': done = 1; break;
             default: break;
         }
-        if (extended == 59) show_menu();
+        if (extended == KEY_F1) show_menu();
     }
     return shut_down();
 }

@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "state/globals.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr int32_t CHUNK = 1000;
-constexpr int ESC = 27;
 constexpr int SILENCE = 128;
 
 // Within `threshold` of silence becomes silence; a 0 counts as silence too.
@@ -87,7 +87,7 @@ void filter() {
 
         draw_progress(row, total * static_cast<double>(time_scale) / accuracy);
 
-        if (kbhit() && getch() == ESC) aborted = true;
+        if (kbhit() && getch() == KEY_ESC) aborted = true;
     }
 
     end_clip_pass(clip, accepted == delivered, aborted, row);

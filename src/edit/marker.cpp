@@ -5,13 +5,10 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "window/status_line.h"
 
 namespace {
-
-constexpr int EXTENDED = 0;
-constexpr int LEFT_ARROW = 75;
-constexpr int RIGHT_ARROW = 77;
 
 // Drawn twice in exclusive-or mode, the line leaves the screen as it was.
 void draw_marker_line(int16_t column) { line(column, MARK_TOP, column, MARK_BOTTOM); }
@@ -21,10 +18,10 @@ void draw_marker_line(int16_t column) { line(column, MARK_TOP, column, MARK_BOTT
 marking_key read_marking_key() {
     const int code = std::toupper(getch());
     switch (code) {
-        case EXTENDED: {
+        case KEY_EXTENDED: {
             const int second = getch();
-            if (second == LEFT_ARROW) return marking_key::left;
-            if (second == RIGHT_ARROW) return marking_key::right;
+            if (second == KEY_LEFT) return marking_key::left;
+            if (second == KEY_RIGHT) return marking_key::right;
             return marking_key::other;
         }
         case 'R': return marking_key::rate;

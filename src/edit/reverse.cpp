@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "state/globals.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int32_t BLOCK = 1000;
-constexpr int ESC = 27;
 
 // `to` gets the `count` bytes of `from` last first: eight at a time, each
 // word's bytes swapped, since a recording runs to 16 M of them.
@@ -81,7 +81,7 @@ void reversefile() {
         // One block ahead of the work: up to the start of the next block.
         draw_progress(row, (terminator - start) * static_cast<double>(time_scale) / accuracy);
 
-        if (kbhit() && getch() == ESC) aborted = true;
+        if (kbhit() && getch() == KEY_ESC) aborted = true;
     }
 
     end_clip_pass(clip, accepted == delivered, aborted, row);

@@ -14,6 +14,7 @@
 
 #include "platform/display.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "platform/keyscript.h"
 #include "platform/trace.h"
 
@@ -207,7 +208,7 @@ bool console_take_escape() {
     ensure_keyboard();
     std::size_t mask = ring.size() - 1;
     for (std::size_t i = ring_head; i != ring_tail; ++i) {
-        if (ring[i & mask] != 27) continue;
+        if (ring[i & mask] != KEY_ESC) continue;
         for (std::size_t j = i; j > ring_head; --j) ring[j & mask] = ring[(j - 1) & mask];
         ++ring_head;
         return true;

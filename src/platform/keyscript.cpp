@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "platform/png_shot.h"
 
 namespace {
@@ -17,13 +18,15 @@ struct named_key {
 };
 
 const named_key named_keys[] = {
-    {"ENTER", {13}},    {"ESC", {27}},      {"BS", {8}},         {"TAB", {9}},
-    {"F1", {0, 59}},    {"F2", {0, 60}},    {"F3", {0, 61}},     {"F4", {0, 62}},
-    {"F5", {0, 63}},    {"F6", {0, 64}},    {"F7", {0, 65}},     {"F8", {0, 66}},
-    {"F9", {0, 67}},    {"F10", {0, 68}},   {"F11", {0, 133}},   {"F12", {0, 134}},
-    {"UP", {0, 72}},    {"DOWN", {0, 80}},  {"LEFT", {0, 75}},   {"RIGHT", {0, 77}},
-    {"HOME", {0, 71}},  {"END", {0, 79}},   {"PGUP", {0, 73}},   {"PGDN", {0, 81}},
-    {"INS", {0, 82}},   {"DEL", {0, 83}},
+    {"ENTER", {KEY_ENTER}},           {"ESC", {KEY_ESC}},               {"BS", {KEY_BACKSPACE}},
+    {"TAB", {KEY_TAB}},               {"F1", {KEY_EXTENDED, KEY_F1}},   {"F2", {KEY_EXTENDED, KEY_F2}},
+    {"F3", {KEY_EXTENDED, KEY_F3}},   {"F4", {KEY_EXTENDED, KEY_F4}},   {"F5", {KEY_EXTENDED, KEY_F5}},
+    {"F6", {KEY_EXTENDED, KEY_F6}},   {"F7", {KEY_EXTENDED, KEY_F7}},   {"F8", {KEY_EXTENDED, KEY_F8}},
+    {"F9", {KEY_EXTENDED, KEY_F9}},   {"F10", {KEY_EXTENDED, KEY_F10}}, {"F11", {KEY_EXTENDED, KEY_F11}},
+    {"F12", {KEY_EXTENDED, KEY_F12}}, {"UP", {KEY_EXTENDED, KEY_UP}},   {"DOWN", {KEY_EXTENDED, KEY_DOWN}},
+    {"LEFT", {KEY_EXTENDED, KEY_LEFT}}, {"RIGHT", {KEY_EXTENDED, KEY_RIGHT}}, {"HOME", {KEY_EXTENDED, KEY_HOME}},
+    {"END", {KEY_EXTENDED, KEY_END}}, {"PGUP", {KEY_EXTENDED, KEY_PGUP}}, {"PGDN", {KEY_EXTENDED, KEY_PGDN}},
+    {"INS", {KEY_EXTENDED, KEY_INS}}, {"DEL", {KEY_EXTENDED, KEY_DEL}},
 };
 
 // The codes a brace's name stands for; false when it names no key.

@@ -8,13 +8,12 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "platform/numeric.h"
 #include "state/globals.h"
 #include "voice/repeated_sum.h"
 
 namespace {
-
-constexpr int ESC = 27;
 
 // The row of a sample value. Worked in double, as the 8087 did in its wider
 // registers: a product such as -10 x 0.1f then stays just short of -1 and
@@ -272,7 +271,7 @@ void draw_sound() {
             plot.plot(at, keyed + 1, stride);
             last_step = keyed;
             // Esc ends the drawing after this step; any other key is spent.
-            if (getch() == ESC) numread = 1;
+            if (getch() == KEY_ESC) numread = 1;
             at = keyed + stride;
         }
         buffer_pos = 0;

@@ -3,12 +3,13 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 
 void clear_status_line() { bar(1, 340, 638, 348); }
 
 int read_whole_key() {
     const int code = getch();
-    if (code == 0) getch();
+    if (code == KEY_EXTENDED) getch();
     return code;
 }
 

@@ -3,11 +3,9 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 
 namespace {
-
-constexpr int BACKSPACE = 8;
-constexpr int ENTER = 13;
 
 // A key waiting from before this pass is thrown away; that is also where the
 // second code of a function or cursor key goes.
@@ -32,18 +30,18 @@ std::string window_input(grwindow win, int16_t x, int16_t y, uint16_t max_len) {
     outtextxy(x, y, "_");
     for (;;) {
         const int key = read_entry_key();
-        if (key == BACKSPACE && !line.empty())
+        if (key == KEY_BACKSPACE && !line.empty())
             line.pop_back();
         else if (is_character(key) && line.size() < max_len)
             line.push_back(static_cast<char>(key));
-        else if (key != ENTER)
+        else if (key != KEY_ENTER)
             dos::printf("\a");
 
         const int width = textwidth(line.c_str());
         bar(x, y, x + width + textwidth("HH"), y + textheight(line.c_str()));
         draw_line(x, y, line);
         outtextxy(x + width, y, "_");
-        if (key == ENTER) return line;
+        if (key == KEY_ENTER) return line;
     }
 }
 
@@ -52,7 +50,7 @@ std::string getgrinput(int16_t x, int16_t y, uint16_t max_len) {
     for (;;) {
         draw_line(x, y, line);
         const int key = read_entry_key();
-        if (key == BACKSPACE && !line.empty()) {
+        if (key == KEY_BACKSPACE && !line.empty()) {
             // A fixed pitch of 11, wider than the font, so the whole old line goes.
             const int n = static_cast<int>(line.size());
             bar(x, y, x + 11 * n + 10, y + 8);
@@ -60,6 +58,6 @@ std::string getgrinput(int16_t x, int16_t y, uint16_t max_len) {
         } else if (is_character(key) && line.size() < max_len) {
             line.push_back(static_cast<char>(key));
         }
-        if (key == ENTER) return line;
+        if (key == KEY_ENTER) return line;
     }
 }

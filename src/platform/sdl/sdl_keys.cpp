@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "platform/keys.h"
+
 namespace {
 
 struct extended_key {
@@ -12,22 +14,45 @@ struct extended_key {
 // Keys whose key-down is the key. Keypad keys are here as their NumLock-off
 // meanings and are only looked up with NumLock off.
 const extended_key non_printing_keys[] = {
-    {SDLK_RETURN, {13, 0}},    {SDLK_KP_ENTER, {13, 0}}, {SDLK_ESCAPE, {27, 0}},
-    {SDLK_BACKSPACE, {8, 0}},  {SDLK_TAB, {9, 0}},
-    {SDLK_F1, {0, 59}},        {SDLK_F2, {0, 60}},       {SDLK_F3, {0, 61}},
-    {SDLK_F4, {0, 62}},        {SDLK_F5, {0, 63}},       {SDLK_F6, {0, 64}},
-    {SDLK_F7, {0, 65}},        {SDLK_F8, {0, 66}},       {SDLK_F9, {0, 67}},
-    {SDLK_F10, {0, 68}},       {SDLK_F11, {0, 133}},     {SDLK_F12, {0, 134}},
-    {SDLK_UP, {0, 72}},        {SDLK_DOWN, {0, 80}},     {SDLK_LEFT, {0, 75}},
-    {SDLK_RIGHT, {0, 77}},     {SDLK_HOME, {0, 71}},     {SDLK_END, {0, 79}},
-    {SDLK_PAGEUP, {0, 73}},    {SDLK_PAGEDOWN, {0, 81}}, {SDLK_INSERT, {0, 82}},
-    {SDLK_DELETE, {0, 83}},
+    {SDLK_RETURN, {KEY_ENTER, 0}},
+    {SDLK_KP_ENTER, {KEY_ENTER, 0}},
+    {SDLK_ESCAPE, {KEY_ESC, 0}},
+    {SDLK_BACKSPACE, {KEY_BACKSPACE, 0}},
+    {SDLK_TAB, {KEY_TAB, 0}},
+    {SDLK_F1, {KEY_EXTENDED, KEY_F1}},
+    {SDLK_F2, {KEY_EXTENDED, KEY_F2}},
+    {SDLK_F3, {KEY_EXTENDED, KEY_F3}},
+    {SDLK_F4, {KEY_EXTENDED, KEY_F4}},
+    {SDLK_F5, {KEY_EXTENDED, KEY_F5}},
+    {SDLK_F6, {KEY_EXTENDED, KEY_F6}},
+    {SDLK_F7, {KEY_EXTENDED, KEY_F7}},
+    {SDLK_F8, {KEY_EXTENDED, KEY_F8}},
+    {SDLK_F9, {KEY_EXTENDED, KEY_F9}},
+    {SDLK_F10, {KEY_EXTENDED, KEY_F10}},
+    {SDLK_F11, {KEY_EXTENDED, KEY_F11}},
+    {SDLK_F12, {KEY_EXTENDED, KEY_F12}},
+    {SDLK_UP, {KEY_EXTENDED, KEY_UP}},
+    {SDLK_DOWN, {KEY_EXTENDED, KEY_DOWN}},
+    {SDLK_LEFT, {KEY_EXTENDED, KEY_LEFT}},
+    {SDLK_RIGHT, {KEY_EXTENDED, KEY_RIGHT}},
+    {SDLK_HOME, {KEY_EXTENDED, KEY_HOME}},
+    {SDLK_END, {KEY_EXTENDED, KEY_END}},
+    {SDLK_PAGEUP, {KEY_EXTENDED, KEY_PGUP}},
+    {SDLK_PAGEDOWN, {KEY_EXTENDED, KEY_PGDN}},
+    {SDLK_INSERT, {KEY_EXTENDED, KEY_INS}},
+    {SDLK_DELETE, {KEY_EXTENDED, KEY_DEL}},
 };
 const extended_key keypad_cursor_keys[] = {
-    {SDLK_KP_8, {0, 72}}, {SDLK_KP_2, {0, 80}}, {SDLK_KP_4, {0, 75}},
-    {SDLK_KP_6, {0, 77}}, {SDLK_KP_7, {0, 71}}, {SDLK_KP_1, {0, 79}},
-    {SDLK_KP_9, {0, 73}}, {SDLK_KP_3, {0, 81}}, {SDLK_KP_0, {0, 82}},
-    {SDLK_KP_PERIOD, {0, 83}},
+    {SDLK_KP_8, {KEY_EXTENDED, KEY_UP}},
+    {SDLK_KP_2, {KEY_EXTENDED, KEY_DOWN}},
+    {SDLK_KP_4, {KEY_EXTENDED, KEY_LEFT}},
+    {SDLK_KP_6, {KEY_EXTENDED, KEY_RIGHT}},
+    {SDLK_KP_7, {KEY_EXTENDED, KEY_HOME}},
+    {SDLK_KP_1, {KEY_EXTENDED, KEY_END}},
+    {SDLK_KP_9, {KEY_EXTENDED, KEY_PGUP}},
+    {SDLK_KP_3, {KEY_EXTENDED, KEY_PGDN}},
+    {SDLK_KP_0, {KEY_EXTENDED, KEY_INS}},
+    {SDLK_KP_PERIOD, {KEY_EXTENDED, KEY_DEL}},
 };
 
 // The PC keyboard's scan codes of the letters a to z, which Alt+letter gives.
@@ -110,10 +135,10 @@ void dos_keyboard::feed(const key_event& event, keyboard_output* out) {
             out->keys.push_back({static_cast<uint8_t>(key - SDLK_a + 1), 0});
             drop_text_ = true;
         } else if (modifiers & KMOD_LALT) {
-            out->keys.push_back({0, letter_scan_codes[key - SDLK_a]});
+            out->keys.push_back({KEY_EXTENDED, letter_scan_codes[key - SDLK_a]});
             drop_text_ = true;
         } else if (modifiers & KMOD_RALT) {
-            pending_alt_ = dos_key{0, letter_scan_codes[key - SDLK_a]};
+            pending_alt_ = dos_key{KEY_EXTENDED, letter_scan_codes[key - SDLK_a]};
             pending_letter_ = key;
         }
         return;
