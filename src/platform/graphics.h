@@ -9,6 +9,25 @@
 constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 350;
 
+// The 16 EGA colours by number, and as 0xRRGGBB.
+constexpr int BLACK = 0;
+constexpr int BLUE = 1;
+constexpr int GREEN = 2;
+constexpr int CYAN = 3;
+constexpr int RED = 4;
+constexpr int MAGENTA = 5;
+constexpr int BROWN = 6;
+constexpr int LIGHTGRAY = 7;
+constexpr int DARKGRAY = 8;
+constexpr int LIGHTBLUE = 9;
+constexpr int LIGHTGREEN = 10;
+constexpr int LIGHTCYAN = 11;
+constexpr int LIGHTRED = 12;
+constexpr int LIGHTMAGENTA = 13;
+constexpr int YELLOW = 14;
+constexpr int WHITE = 15;
+extern const uint32_t ega_palette[16];
+
 // Driver and mode numbers understood by initgraph.
 constexpr int DETECT = 0;
 constexpr int EGA = 3;

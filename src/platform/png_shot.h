@@ -4,7 +4,4 @@
 
 #include <cstdint>
 
-// The 16 EGA colours as 0xRRGGBB.
-extern const uint32_t ega_palette[16];
-
 bool write_screen_png(const char* path, const uint8_t* framebuffer);

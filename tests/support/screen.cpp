@@ -8,7 +8,6 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/keyscript.h"
-#include "platform/png_shot.h"
 
 screen snapshot() {
     const uint8_t* pixels = graphics_framebuffer();

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int BLUE = 1, CYAN = 3, LIGHT_GREY = 7, WHITE = 15;
-
 // Rows below the command line: only the waveform and its baseline trace
 // are drawn there.
 constexpr int WAVE_TOP = 64, WAVE_BOTTOM = 339;
@@ -82,7 +80,7 @@ TEST_F(draw_sound_test, FrameTitleBarAndTheStateLeftBehind) {
     for (const auto& p : pixels) EXPECT_EQ(getpixel(p.x, p.y), p.colour) << p.x << "," << p.y;
 
     EXPECT_EQ(filename, "FROGS.VOC");
-    EXPECT_EQ(getcolor(), LIGHT_GREY);
+    EXPECT_EQ(getcolor(), LIGHTGRAY);
     // The fill the status line is cleared with: solid blue.
     setfillstyle(SOLID_FILL, 4);
     draw(make_voc(samples_of(100, 127)));
@@ -108,7 +106,7 @@ TEST_F(draw_sound_test, SamplesLieOnTheirRows) {
         draw(make_voc(samples_of(1000, c.sample)));
         std::vector<int> rows;
         for (int y = 22; y <= WAVE_BOTTOM; ++y)
-            if (getpixel(300, y) == LIGHT_GREY) rows.push_back(y);
+            if (getpixel(300, y) == LIGHTGRAY) rows.push_back(y);
         EXPECT_EQ(rows, std::vector<int>{c.row});
     }
 }
@@ -144,7 +142,7 @@ TEST_F(draw_sound_test, TenThousandSamplesSpanTheScreenInAThousandAndOneSteps) {
     EXPECT_NEAR(time_scale, 0.6369, 1e-4);
     EXPECT_NEAR(steps_taken(), 1001, 0.1);
     // The first point lies at column 0, the last (the terminator) at 637.
-    EXPECT_EQ(getpixel(0, 302), LIGHT_GREY);
+    EXPECT_EQ(getpixel(0, 302), LIGHTGRAY);
     EXPECT_EQ(getx(), 637);
     EXPECT_EQ(gety(), 174);
     EXPECT_EQ(columns_in_row(175, WHITE, 600, 638).back(), 637);
@@ -166,8 +164,8 @@ TEST_F(draw_sound_test, TheStepPatternRestartsAtEveryChunk) {
     samples[1002] = 1;    // plotted only if the pattern ran on across chunks
     draw(make_voc(samples));
 
-    EXPECT_TRUE(row_has(238, LIGHT_GREY));
-    EXPECT_FALSE(row_has(111, LIGHT_GREY));
+    EXPECT_TRUE(row_has(238, LIGHTGRAY));
+    EXPECT_FALSE(row_has(111, LIGHTGRAY));
     EXPECT_NEAR(steps_taken(), 334 + 334 + 1, 0.1);
 }
 
@@ -179,8 +177,8 @@ TEST_F(draw_sound_test, AFractionalAccuracyRunsOffTheRightEdge) {
     samples[9000] = 255;  // at column 716: beyond the edge
     draw(make_voc(samples));
 
-    EXPECT_TRUE(row_has(111, LIGHT_GREY));
-    EXPECT_FALSE(row_has(238, LIGHT_GREY));
+    EXPECT_TRUE(row_has(111, LIGHTGRAY));
+    EXPECT_FALSE(row_has(238, LIGHTGRAY));
     EXPECT_NEAR(steps_taken(), 5001, 0.1);
     // Past the edge only the baseline trace is drawn, clipped by the screen.
     EXPECT_EQ(getpixel(639, 174), WHITE);
@@ -194,8 +192,8 @@ TEST_F(draw_sound_test, EscStopsTheDrawingAfterTheCurrentStep) {
     EXPECT_EQ(numread, 1);
     EXPECT_EQ(x_loc, time_scale);
     EXPECT_EQ(byte, 128);
-    EXPECT_EQ(getpixel(0, 302), LIGHT_GREY);
-    EXPECT_EQ(columns_in_row(302, LIGHT_GREY), std::vector<int>{});
+    EXPECT_EQ(getpixel(0, 302), LIGHTGRAY);
+    EXPECT_EQ(columns_in_row(302, LIGHTGRAY), std::vector<int>{});
     EXPECT_EQ(columns_in_row(175, WHITE), std::vector<int>{});
     EXPECT_EQ(getpixel(0, 175), WHITE);
     EXPECT_FALSE(kbhit());
@@ -217,10 +215,10 @@ TEST_F(draw_sound_test, TheNextDrawingStartsFromTheLastValuePlotted) {
     samples[0] = 255;
     console_push_key(27);
     draw(make_voc(samples));  // stops on the first sample, value 128
-    EXPECT_NE(getpixel(1, 302), LIGHT_GREY);
+    EXPECT_NE(getpixel(1, 302), LIGHTGRAY);
 
     draw(make_voc(samples));
-    EXPECT_EQ(getpixel(1, 302), LIGHT_GREY);
+    EXPECT_EQ(getpixel(1, 302), LIGHTGRAY);
     EXPECT_EQ(byte, 0);  // the terminator
 }
 
@@ -233,10 +231,10 @@ TEST_F(draw_sound_test, FilesWithNothingAfterTheHeaderDrawNoWaveform) {
         draw(file);
         EXPECT_EQ(filesize, static_cast<int32_t>(file.size()));
         for (int y = WAVE_TOP; y <= WAVE_BOTTOM; ++y) {
-            ASSERT_EQ(columns_in_row(y, LIGHT_GREY), std::vector<int>{}) << "row " << y;
+            ASSERT_EQ(columns_in_row(y, LIGHTGRAY), std::vector<int>{}) << "row " << y;
             ASSERT_EQ(columns_in_row(y, WHITE), std::vector<int>{}) << "row " << y;
         }
-        EXPECT_EQ(getcolor(), LIGHT_GREY);
+        EXPECT_EQ(getcolor(), LIGHTGRAY);
     }
 }
 

@@ -10,15 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_shot.h"
+#include "platform/graphics.h"
 #include "support/run.h"
 #include "support/screen.h"
 
 namespace {
 
 constexpr int BASELINE_ROW = 175;  // the white trace at scale 1
-constexpr int MAGENTA = 5;
-constexpr int WHITE = 15;
 
 const char* const write_error = "text 10 340 14 Error writing clip file. Disk full? Hit any key to continue.";
 

@@ -8,7 +8,6 @@
 
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/png_shot.h"
 #include "platform/sdl/sdl_bell.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_picture.h"
