@@ -43,8 +43,8 @@ struct gate_table {
 void filter() {
     grwindow window = create_grwindow(framed_window("FILTER", 50, 150, 550, 200, 15, 7));
     // No memory or no temporary file: nothing was drawn, and there is nowhere
-    // to ask. A window whose area was saved short (3) is open and asks.
-    if (window.status == 1 || window.status == 2) {
+    // to ask. A window whose area was saved short is open and asks.
+    if (window.status == WINDOW_NO_MEMORY || window.status == WINDOW_NO_TEMP_FILE) {
         show_status_error("Error opening window.    Hit any key to continue.");
         return;
     }

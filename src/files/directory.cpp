@@ -36,7 +36,9 @@ void directory() {
     int y = 10;
     int on_page = 0;
     ffblk block;
-    for (int found = findfirst(filespec.c_str(), &block, 0x3F); found == 0; found = findnext(&block)) {
+    // Every kind of entry is listed.
+    const int every_entry = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_LABEL | FA_DIREC | FA_ARCH;
+    for (int found = findfirst(filespec.c_str(), &block, every_entry); found == 0; found = findnext(&block)) {
         // The directory itself and its parent.
         if (block.ff_name[0] == '.') continue;
         if (on_page == NAMES_PER_PAGE) {

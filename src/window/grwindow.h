@@ -18,8 +18,14 @@ struct grwindow {
     uint8_t text_color;   // drawing colour inside the window
     uint8_t fill_color;   // fill of the body
     uint8_t fill_style;   // fill pattern that goes with fill_color
-    uint8_t status;       // 0 open; 1 no memory; 2 no temporary file; 3 save cut short
+    uint8_t status;       // one of the WINDOW_ codes below
 };
+
+// A window record's status once create_grwindow has returned it.
+constexpr uint8_t WINDOW_OPEN = 0;
+constexpr uint8_t WINDOW_NO_MEMORY = 1;     // nothing drawn, nothing saved
+constexpr uint8_t WINDOW_NO_TEMP_FILE = 2;  // nothing drawn, nothing saved
+constexpr uint8_t WINDOW_SAVE_SHORT = 3;    // open, but what lies under it was saved short
 
 // The whole screen as a window record: the parent of every pop-up window.
 extern grwindow stdscr;

@@ -42,19 +42,19 @@ grwindow framed_window(const char* title, int16_t x1, int16_t y1, int16_t x2, in
 }
 
 grwindow create_grwindow(grwindow win) {
-    win.status = 0;
+    win.status = WINDOW_OPEN;
     whole_screen_viewport();
 
     const unsigned size = imagesize(win.x1, win.y1, win.x2, win.y2);
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);
     if (!buffer) {
-        win.status = 1;
+        win.status = WINDOW_NO_MEMORY;
         win.save_file = nullptr;
         return win;
     }
     win.save_file = dos::tmpfile();
     if (win.save_file == nullptr) {
-        win.status = 2;
+        win.status = WINDOW_NO_TEMP_FILE;
         return win;
     }
     getimage(win.x1, win.y1, win.x2, win.y2, buffer.get());
@@ -86,7 +86,7 @@ grwindow create_grwindow(grwindow win) {
     // Flushed here so that a disk that cannot take the area shows now, as
     // status 3, and not later behind the window's back.
     if (std::fwrite(buffer.get(), 1, size, win.save_file) < size || std::fflush(win.save_file) != 0)
-        win.status = 3;
+        win.status = WINDOW_SAVE_SHORT;
     buffer.reset();
 
     settextjustify(LEFT_TEXT, TOP_TEXT);
