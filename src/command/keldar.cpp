@@ -96,10 +96,7 @@ void refuse_unusable_switches() {
 // signal. Returns the exit status: whether the working copy could be deleted.
 int shut_down() {
     closegraph();
-    if (main_fptr) {
-        dos::fclose(main_fptr);
-        main_fptr = nullptr;
-    }
+    close_working_copy();
     textcolor(7);
     textbackground(0);
     clrscr();
@@ -143,7 +140,7 @@ int keldar_main(int argc, char** argv) {
     std::string typed_name = argv[1];
     strupr(typed_name.data());
     filename = typed_name;
-    if (filename.find('.') == std::string::npos) filename += ".VOC";
+    filename = with_default_extension(filename);
 
     if (argc > 2) parse_switch(argv[2]);
     if (argc > 3) parse_switch(argv[3]);
@@ -162,7 +159,7 @@ int keldar_main(int argc, char** argv) {
 
     // A copy that fails shows as a working copy that cannot be opened, even
     // when a KDSUB.VOC left from an earlier run is still there to open.
-    if (dos::copy_file(filename.c_str(), WORKING_COPY) == 0) main_fptr = dos::fopen(WORKING_COPY, "rb+");
+    if (dos::copy_file(filename.c_str(), WORKING_COPY) == 0) open_working_copy();
     if (!main_fptr) fatal(0, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r");
 
     console_set_quit_handler(quit_from_outside);

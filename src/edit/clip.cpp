@@ -55,7 +55,7 @@ void save_clip() {
         clear_status_line();
         return;
     }
-    if (cutname.find('.') == std::string::npos) cutname += ".VOC";
+    cutname = with_default_extension(cutname);
 
     if (const char* own = editor_file_reached_by(cutname.c_str())) {
         const std::string refusal = std::string(own) + " is in use by the editor. Clip not saved. Hit any key to continue.";

@@ -35,7 +35,7 @@ void paste() {
 }
 
 void pastefile(std::string& name) {
-    if (name.find('.') == std::string::npos) name += ".VOC";
+    name = with_default_extension(name);
 
     // "rb+": a file that could not be written is not pasted either.
     FILE* pasted = dos::fopen(name.c_str(), "rb+");

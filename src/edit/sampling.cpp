@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/fatal.h"
 #include "platform/graphics.h"
 #include "state/globals.h"
 #include "voice/replace.h"
@@ -29,11 +28,9 @@ void change_sampling() {
     }
     sound_header[30] = static_cast<uint8_t>(value);
 
-    dos::fclose(main_fptr);
-    main_fptr = nullptr;
+    close_working_copy();
     adjust_header(WORKING_COPY);
-    main_fptr = dos::fopen(WORKING_COPY, "rb+");
-    if (!main_fptr) fatal(0, "%s", COULD_NOT_OPEN_WORKING_COPY);
+    reopen_working_copy();
 
     // Only the one line changes; the waveform stays as drawn.
     char digits[6];

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/fatal.h"
 #include "platform/graphics.h"
 #include "state/globals.h"
 #include "voice/draw_sound.h"
@@ -19,16 +18,6 @@ namespace {
 
 // Where the last save moved the working copy; empty while KDSUB.VOC exists.
 std::string saved_as;
-
-std::string with_default_extension(std::string name) {
-    if (name.find('.') == std::string::npos) name += ".VOC";
-    return name;
-}
-
-void open_working_copy() {
-    main_fptr = dos::fopen(WORKING_COPY, "rb+");
-    if (!main_fptr) fatal(0, "%s", COULD_NOT_OPEN_WORKING_COPY);
-}
 
 // Load tells its errors inside its own window; a key closes it with
 // nothing changed.
@@ -74,11 +63,8 @@ void loadfile() {
     }
     remove_grwindow(window, stdscr);
 
-    if (main_fptr) {
-        dos::fclose(main_fptr);
-        main_fptr = nullptr;
-    }
-    open_working_copy();
+    close_working_copy();
+    reopen_working_copy();
     saved_as.clear();
     filename = name;
     cleardevice();
@@ -87,16 +73,13 @@ void loadfile() {
 
 void savefile() {
     // The working copy may get the new name and must not be open then.
-    if (main_fptr) {
-        dos::fclose(main_fptr);
-        main_fptr = nullptr;
-    }
+    close_working_copy();
     clear_status_line();
     setcolor(14);
     outtextxy(STATUS_X, STATUS_Y, "Enter filename to SAVE AS or hit ENTER to abort [.VOC] : ");
     std::string name = getgrinput(475, 340, 12);
     if (name.empty()) {
-        open_working_copy();
+        reopen_working_copy();
         return;
     }
     name = with_default_extension(name);
@@ -104,7 +87,7 @@ void savefile() {
     if (const char* own = editor_file_reached_by(name.c_str())) {
         show_status_error(
             ("Cannot save as " + std::string(own) + ": the editor uses that file. Hit any key to continue.").c_str());
-        open_working_copy();
+        reopen_working_copy();
         return;
     }
 
@@ -118,7 +101,7 @@ void savefile() {
         do answer = std::toupper(read_whole_key());
         while (answer != 'Y' && answer != 'N');
         if (answer == 'N') {
-            open_working_copy();
+            reopen_working_copy();
             return;
         }
     }
@@ -140,7 +123,7 @@ void savefile() {
     }
     clear_status_line();
     dos::sleep(2);
-    if (moved != 0) open_working_copy();
+    if (moved != 0) reopen_working_copy();
 }
 
 bool ensure_working_copy() {
@@ -150,7 +133,7 @@ bool ensure_working_copy() {
         show_status_error(("Error copying " + saved_as + " to KDSUB.VOC.  Hit any key to continue.").c_str());
         return false;
     }
-    open_working_copy();
+    reopen_working_copy();
     saved_as.clear();
     return true;
 }

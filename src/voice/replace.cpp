@@ -9,16 +9,29 @@
 #include "voice/voice_file.h"
 #include "window/status_line.h"
 
-void replace_working_copy(const replacement_variant& variant) {
+bool open_working_copy() {
+    main_fptr = dos::fopen(WORKING_COPY, "rb+");
+    return main_fptr != nullptr;
+}
+
+void close_working_copy() {
+    if (!main_fptr) return;
     dos::fclose(main_fptr);
     main_fptr = nullptr;
+}
+
+void reopen_working_copy() {
+    if (!open_working_copy()) fatal(0, "%s", COULD_NOT_OPEN_WORKING_COPY);
+}
+
+void replace_working_copy(const replacement_variant& variant) {
+    close_working_copy();
 
     const bool deleted = dos::unlink(WORKING_COPY) == 0;
     if (!deleted && variant.delete_tested) fatal(0, "#1 update of %s failed.\n\r", filename.c_str());
     if (dos::rename(variant.new_file, WORKING_COPY) != 0) fatal(0, "#2 Rename failed.\n\r");
 
-    main_fptr = dos::fopen(WORKING_COPY, "rb+");
-    if (!main_fptr) fatal(0, "%s", variant.reopen_failure.c_str());
+    if (!open_working_copy()) fatal(0, "%s", variant.reopen_failure.c_str());
 
     cleardevice();
     draw_sound();

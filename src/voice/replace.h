@@ -9,6 +9,14 @@
 // copy cannot be opened.
 constexpr const char* COULD_NOT_OPEN_WORKING_COPY = "\n\rCould not open KDSUB.VOC\n\r";
 
+// The working copy as main_fptr, open "rb+" between commands. Opening
+// gives false when it cannot be had; closing does nothing when it is not open.
+bool open_working_copy();
+void close_working_copy();
+// Opens it again after the editor closed it; the program ends with
+// COULD_NOT_OPEN_WORKING_COPY when it cannot.
+void reopen_working_copy();
+
 // What the status line shows once the new working copy has been drawn.
 enum class status_after_replacement {
     done_for_two_seconds,  // "Done.", two seconds, then cleared (reverse, filter)

@@ -12,6 +12,11 @@ const char* editor_file_reached_by(const char* name) {
     return nullptr;
 }
 
+std::string with_default_extension(std::string name) {
+    if (name.find('.') == std::string::npos) name += ".VOC";
+    return name;
+}
+
 void adjust_header(const char* path) {
     FILE* file = dos::fopen(path, "rb+");
     if (!file) fatal(0, "\a\a\aError opening header of %s. Fix problem and rerun.\n\n\r", path);

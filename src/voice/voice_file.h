@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The files the editor keeps in the current directory.
 constexpr const char* WORKING_COPY = "KDSUB.VOC";
@@ -24,6 +25,9 @@ constexpr const char* SCRATCH_FILE = "KELDAR.$$$";
 // nullptr. A recording kept, saved or clipped under one of them would be
 // deleted or overwritten by the editor's own work.
 const char* editor_file_reached_by(const char* name);
+
+// A name given without a '.' is a voice file's: it gets ".VOC".
+std::string with_default_extension(std::string name);
 
 constexpr int HEADER_SIZE = 32;
 // The smallest voice file: the header and the terminator.
