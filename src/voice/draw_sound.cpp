@@ -12,6 +12,7 @@
 #include "platform/numeric.h"
 #include "state/globals.h"
 #include "voice/repeated_sum.h"
+#include "voice/voice_file.h"
 
 namespace {
 
@@ -172,14 +173,9 @@ private:
     int trace_from_ = 0, trace_to_ = 0;
 };
 
-}  // namespace
-
-void draw_sound() {
+// The frame, the title bar, the file's particulars and the command line.
+void draw_screen_texts() {
     char number[80];
-
-    numread = static_cast<int32_t>(std::fread(sound_header, 1, 32, main_fptr));
-    setwritemode(COPY_PUT);
-    x_loc = 0.0f;
 
     setcolor(3);
     setfillstyle(SOLID_FILL, 1);
@@ -227,8 +223,11 @@ void draw_sound() {
     outtext("Q");
     setcolor(3);
     outtext(" - Quit   ");
+}
 
-    dos::stat("KDSUB.VOC", &info);
+// filesize and time_scale, the columns one plotted step advances.
+void set_horizontal_scale() {
+    dos::stat(WORKING_COPY, &info);
     filesize = info.st_size;
     // Worked in double like the sample rows, kept as a float. A working copy
     // emptied behind our back has no width per sample and nothing to draw.
@@ -236,7 +235,13 @@ void draw_sound() {
         time_scale = static_cast<float>(static_cast<double>(getmaxx()) / filesize * accuracy);
     else
         time_scale = 0.0f;
+}
 
+// The waveform, from the samples after the header, until the end or Esc.
+// What it draws is the step-by-step drawing (one lineto and one baseline
+// piece per step) written out in tests/voice/draw_sound_steps_test.cpp;
+// that test holds the two to the same pixels, position and state.
+void draw_waveform() {
     const int centre_row = getmaxy() / 2;
     const int baseline_row = sample_row(centre_row, 1.0);
 
@@ -281,4 +286,16 @@ void draw_sound() {
         }
     }
     plot.finish();
+}
+
+}  // namespace
+
+void draw_sound() {
+    numread = static_cast<int32_t>(std::fread(sound_header, 1, 32, main_fptr));
+    setwritemode(COPY_PUT);
+    x_loc = 0.0f;
+
+    draw_screen_texts();
+    set_horizontal_scale();
+    draw_waveform();
 }
