@@ -1,8 +1,10 @@
 #include "edit/filter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "edit/clip_pass.h"
@@ -23,20 +25,28 @@ namespace {
 constexpr int32_t CHUNK = 1000;
 constexpr int SILENCE = 128;
 
+// Sixteen samples at a time: a recording runs to 16 M of them.
+using lanes = uint8_t __attribute__((vector_size(16)));
+
 // Within `threshold` of silence becomes silence; a 0 counts as silence too.
-uint8_t gate(uint8_t sample, uint8_t threshold) {
-    const int value = sample == 0 ? SILENCE : sample;
-    return static_cast<uint8_t>(std::abs(value - SILENCE) <= threshold ? SILENCE : value);
+lanes gate(lanes samples, lanes threshold) {
+    const lanes silence = lanes{} + SILENCE;
+    const lanes value = samples == 0 ? silence : samples;
+    const lanes distance = value > silence ? value - silence : silence - value;
+    return distance <= threshold ? silence : value;
 }
 
-// The gate for every sample value, looked up rather than worked out again
-// for each of up to 16 M samples.
-struct gate_table {
-    explicit gate_table(uint8_t threshold) {
-        for (int sample = 0; sample < 256; ++sample) gated[sample] = gate(static_cast<uint8_t>(sample), threshold);
+// `count` samples gated from `from` into `to`.
+void gate_samples(const uint8_t* from, int32_t count, uint8_t threshold, uint8_t* to) {
+    const lanes thresholds = lanes{} + threshold;
+    for (int32_t k = 0; k < count; k += sizeof(lanes)) {
+        const size_t here = std::min<size_t>(sizeof(lanes), static_cast<size_t>(count - k));
+        lanes samples{};
+        std::memcpy(&samples, from + k, here);
+        const lanes gated = gate(samples, thresholds);
+        std::memcpy(to + k, &gated, here);
     }
-    uint8_t gated[256];
-};
+}
 
 }  // namespace
 
@@ -70,7 +80,6 @@ void filter() {
     if (std::fwrite(sound_header, 1, HEADER_SIZE, clip) < HEADER_SIZE)
         fatal(1, "Error saving header area on filter...possible disk full condition.\n\n\r");
 
-    const gate_table gates(threshold);
     uint8_t chunk[CHUNK];
     uint8_t filtered[CHUNK];
     int32_t delivered = 1, accepted = 1, total = 0;
@@ -82,7 +91,7 @@ void filter() {
     while (!aborted && delivered >= 1 && accepted == delivered) {
         delivered = static_cast<int32_t>(std::fread(chunk, 1, CHUNK, main_fptr));
         total += delivered;
-        for (int32_t k = 0; k < delivered; ++k) filtered[k] = gates.gated[chunk[k]];
+        gate_samples(chunk, delivered, threshold, filtered);
         accepted = static_cast<int32_t>(std::fwrite(filtered, 1, static_cast<size_t>(delivered), clip));
 
         draw_progress(row, total * static_cast<double>(time_scale) / accuracy);

@@ -1,5 +1,9 @@
 #include "edit/reverse.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +35,47 @@ void reverse_bytes(const uint8_t* from, int32_t count, uint8_t* to) {
     for (; k < count; ++k) to[k] = from[count - 1 - k];
 }
 
+// The walk reads the working copy backwards, a block at a time; through the
+// stream every block would cost a seek of its own. The blocks come from a
+// window read ahead below them instead, with the same bytes.
+class backward_reader {
+public:
+    explicit backward_reader(FILE* file) : file_(file) { std::fflush(file); }
+
+    // What fseek to `start` and fread of `length` bytes would deliver.
+    int32_t read(int32_t start, int32_t length, uint8_t* to) {
+        const int64_t end = static_cast<int64_t>(start) + length;
+        if (start < window_start_ || end > window_start_ + window_wanted_) fill(start, end);
+        const int64_t available = std::clamp<int64_t>(window_got_ - (start - window_start_), 0, length);
+        std::memcpy(to, window_ + (start - window_start_), static_cast<size_t>(available));
+        position_ = start + available;
+        return static_cast<int32_t>(available);
+    }
+
+    // Leaves the stream where the last block's read would have left it.
+    void finish() { std::fseek(file_, position_, SEEK_SET); }
+
+private:
+    static constexpr int64_t WINDOW = 64 * 1024;
+
+    void fill(int64_t start, int64_t end) {
+        window_start_ = std::min<int64_t>(start, std::max<int64_t>(HEADER_SIZE, end - WINDOW));
+        window_wanted_ = end - window_start_;
+        window_got_ = 0;
+        while (window_got_ < window_wanted_) {
+            const ssize_t got = ::pread(fileno(file_), window_ + window_got_,
+                                        static_cast<size_t>(window_wanted_ - window_got_), window_start_ + window_got_);
+            if (got > 0) window_got_ += got;
+            else if (got == 0 || errno != EINTR) break;
+        }
+    }
+
+    FILE* file_;
+    uint8_t window_[WINDOW];
+    int64_t window_start_ = 0, window_wanted_ = 0, window_got_ = 0;
+    int64_t position_ = 0;
+};
+
 }  // namespace
 
 void reversefile() {
@@ -60,11 +105,10 @@ void reversefile() {
     setcolor(5);
     const int row = progress_row();
 
+    backward_reader reader(main_fptr);
     while (!aborted && delivered >= 1 && accepted == delivered) {
-        std::fseek(main_fptr, start, SEEK_SET);
         // A working copy without samples has nothing to read.
-        const size_t wanted = length > 0 ? static_cast<size_t>(length) : 0;
-        delivered = static_cast<int32_t>(std::fread(block, 1, wanted, main_fptr));
+        delivered = reader.read(start, std::max(length, int32_t{0}), block);
 
         // The next block; the one starting at byte 32 takes what remains,
         // and every one after it is empty.
@@ -84,5 +128,6 @@ void reversefile() {
         if (kbhit() && getch() == KEY_ESC) aborted = true;
     }
 
+    reader.finish();
     end_clip_pass(clip, accepted == delivered, aborted, row);
 }

@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -128,6 +129,15 @@ int kbhit() {
     // so a long drawing or pass does not hold it up.
     console_check_quit();
     return ring_head != ring_tail;
+}
+
+int32_t kbhit_quiet_calls(int32_t wanted) {
+    if (ring_head != ring_tail || wanted <= 0) return 0;
+    // The call that brings the countdown to 0 looks, so it is left out.
+    const int32_t quiet = std::min<int32_t>(wanted, kbhit_countdown - 1);
+    if (quiet <= 0) return 0;
+    kbhit_countdown -= quiet;
+    return quiet;
 }
 
 int console_vprintf(const char* format, va_list args) {

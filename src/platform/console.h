@@ -16,6 +16,10 @@ int getch();
 // Non-zero when a key code is waiting. Cheap: it is polled once per plotted
 // step of a drawing.
 int kbhit();
+// How many of the next `wanted` kbhit calls would find no key without
+// looking at the display or the clock; they count as made. A drawing that
+// asks once per plotted step, up to 16 M times, takes them in one go.
+int32_t kbhit_quiet_calls(int32_t wanted);
 
 // Formatted output to standard output, like printf; "\n\r" stays "\n\r".
 // A BEL written while graphics is on also rings the display's bell.

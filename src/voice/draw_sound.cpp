@@ -267,7 +267,11 @@ void draw_waveform() {
             // nothing else happens, so the steps it was asked for are then
             // plotted together.
             int32_t keyed = at;
-            while (keyed < chunk_end && !kbhit()) keyed += stride;
+            while (keyed < chunk_end) {
+                keyed += kbhit_quiet_calls((chunk_end - keyed + stride - 1) / stride) * stride;
+                if (keyed >= chunk_end || kbhit()) break;
+                keyed += stride;
+            }
             if (keyed >= chunk_end) {
                 plot.plot(at, chunk_end, stride);
                 last_step = at + (chunk_end - 1 - at) / stride * stride;
