@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos_path.h"
+#include "names/dos_path.h"
 #include "player_arguments.h"
 #include "voc/voice_reader.h"
 
@@ -128,7 +128,7 @@ int run(int argc, char** argv) {
 
     std::vector<uint8_t> content;
     std::string error;
-    if (!read_whole_file(vplay::resolve_dos_path(name), content, error)) return fail(name + ": " + error);
+    if (!read_whole_file(names::resolve_dos_path(name), content, error)) return fail(name + ": " + error);
     voc::voice_read_result read = voc::read_voice(content);
     if (!read.sound) return fail(name + ": " + read.error);
     const voc::voice_sound& sound = *read.sound;

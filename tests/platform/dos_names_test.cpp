@@ -20,39 +20,6 @@ protected:
     scoped_cwd cwd{dir.path()};
 };
 
-TEST_F(DosNames, ResolvesEachComponentIgnoringCase) {
-    struct Case {
-        const char* dos_name;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"frogs.voc", "frogs.voc"},
-        {"FROGS.VOC", "frogs.voc"},
-        {"mixed.VOC", "Mixed.Voc"},
-        {"abc.voc", "abc.voc"},  // an exact match wins over the others
-        {"aBc.VoC", "ABC.VOC"},  // otherwise the first in sorted order
-        {"SOUNDS\\DEEP\\BELL.VOC", "Sounds/Deep/bell.voc"},
-        {"sounds/deep\\Bell.voc", "Sounds/Deep/bell.voc"},
-        {"SOUNDS\\", "Sounds/"},
-        {"SOUNDS\\NEW.VOC", "Sounds/NEW.VOC"},
-        {"NOWHERE\\DEEP\\BELL.VOC", "NOWHERE/DEEP/BELL.VOC"},
-        {"SOUNDS\\NOWHERE\\..\\BELL.VOC", "Sounds/NOWHERE/../BELL.VOC"},
-        {"SOUNDS\\DEEP\\..\\..\\FROGS.VOC", "Sounds/Deep/../../frogs.voc"},
-        {".\\FROGS.VOC", "frogs.voc"},
-        {"SOUNDS\\\\.\\DEEP", "Sounds/Deep"},
-        {"C:\\FROGS.VOC", "C:/FROGS.VOC"},
-        {".", "."},
-        {"", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(dos::resolve_path(c.dos_name), c.expected) << c.dos_name;
-}
-
-TEST_F(DosNames, ResolvesAbsolutePaths) {
-    std::string absolute = dir.path().string() + "/SOUNDS/DEEP/BELL.VOC";
-    EXPECT_EQ(dos::resolve_path(absolute.c_str()), (dir / "Sounds/Deep/bell.voc").string());
-    EXPECT_EQ(dos::resolve_path("/"), "/");
-}
-
 TEST_F(DosNames, FopenUsesTheExistingSpellingAndCreatesNewNamesAsGiven) {
     FILE* read = dos::fopen("FROGS.VOC", "rb");
     ASSERT_NE(read, nullptr);

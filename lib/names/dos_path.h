@@ -1,0 +1,18 @@
+// DOS names on a case-sensitive Linux file system, shared by the editor and
+// the player. No graphics, no program state: only the file system.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace names {
+
+// The Linux path a DOS name stands for. "\" and "/" both separate, and a
+// leading separator starts at the root. Each component is looked up in its
+// directory: the exact name if it exists, otherwise the first name in byte
+// order that equals it ignoring case. From the first component that matches
+// nothing on, the rest is kept as given, so a new file gets the spelling it
+// was given. A trailing separator stays; a name that is only "." parts is ".".
+std::string resolve_dos_path(std::string_view dos_name);
+
+}  // namespace names
