@@ -1,10 +1,5 @@
-// The keldar executable: the program in the core library plus the window
-// backend, which only the executable links.
+// The keldar executable: the program in the core library. The window is a
+// module that the display seam loads when a window is opened.
 #include "command/keldar.h"
-#include "platform/display.h"
-#include "platform/sdl/sdl_display.h"
 
-int main(int argc, char** argv) {
-    display_register(&sdl_display);
-    return keldar_main(argc, argv);
-}
+int main(int argc, char** argv) { return keldar_main(argc, argv); }

@@ -1,11 +1,22 @@
 #include "platform/display.h"
 
+#include <dlfcn.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
+#include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/png_shot.h"
+
+// Where the installed layout keeps the window module, from the folder of the
+// executable.
+#ifndef KELDAR_MODULE_DIR
+#define KELDAR_MODULE_DIR "../lib/keldar"
+#endif
 
 namespace {
 
@@ -32,6 +43,42 @@ long coarse_ms() {
 const display_backend* find_backend(const char* name) {
     for (int i = 0; i < registered_count; ++i)
         if (std::strcmp(registered[i]->name, name) == 0) return registered[i];
+    return nullptr;
+}
+
+void push_key(uint8_t code, uint8_t second_code) {
+    if (code == 0) console_push_key(0, second_code);
+    else console_push_key(code);
+}
+
+const display_host host = {push_key, console_request_quit, ega_palette};
+
+// The window module, beside the executable (the build folder) or in the
+// module folder of the installed layout. Loaded once and kept: SDL may
+// leave threads and handlers behind that point into it.
+const display_backend* load_window_module(std::string* reason) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path folder = fs::read_symlink("/proc/self/exe", error).parent_path();
+    const fs::path candidates[] = {folder / DISPLAY_SDL_MODULE,
+                                   (folder / KELDAR_MODULE_DIR / DISPLAY_SDL_MODULE).lexically_normal()};
+    for (const fs::path& path : candidates) {
+        if (::access(path.c_str(), F_OK) != 0) continue;
+        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            *reason = ::dlerror();
+            return nullptr;
+        }
+        auto* entry = reinterpret_cast<display_module_entry*>(::dlsym(module, DISPLAY_MODULE_ENTRY));
+        if (!entry) {
+            *reason = ::dlerror();
+            ::dlclose(module);
+            return nullptr;
+        }
+        return entry(&host);
+    }
+    *reason = "no window backend in this build (" DISPLAY_SDL_MODULE " is not in " + candidates[0].parent_path().string() +
+              " or " + candidates[1].parent_path().string() + ")";
     return nullptr;
 }
 
@@ -66,9 +113,12 @@ bool display_open(std::string* reason) {
     if (name == "headless") {
         backend = &headless_display;
     } else if (!(backend = find_backend(name.c_str()))) {
-        if (name == "sdl") *reason = "no window backend in this build";
-        else *reason = "KELDAR_VIDEO is \"" + name + "\"; it must be headless or sdl";
-        return false;
+        if (name != "sdl") {
+            *reason = "KELDAR_VIDEO is \"" + name + "\"; it must be headless or sdl";
+            return false;
+        }
+        if (!(backend = load_window_module(reason))) return false;
+        display_register(backend);
     }
     if (!backend->open(reason)) return false;
     current = backend;

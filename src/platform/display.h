@@ -3,7 +3,9 @@
 // provides them. The program never sees which backend is in use.
 //
 // "headless" keeps the screen in memory only and is part of the library;
-// "sdl" is a window and is linked into the keldar executable alone.
+// "sdl" is a window in a module of its own (keldar-sdl.so), loaded only when
+// a window is opened, so a run without one never loads the window's
+// libraries.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +28,31 @@ struct display_backend {
     void (*bell)();
 };
 
-// Makes a backend available under its name; the executable registers "sdl".
+// Makes a backend available under its name.
 void display_register(const display_backend* backend);
 
+// What a backend module may call in the program: the keyboard buffer, the
+// quit request and the palette. A module sees nothing else of it.
+struct display_host {
+    // A key press: a code, or 0 and the key's second code.
+    void (*push_key)(uint8_t code, uint8_t second_code);
+    // The window was closed: end the program as Q does.
+    void (*request_quit)();
+    // The 16 EGA colours as 0xRRGGBB.
+    const uint32_t* palette;
+};
+
+// The one symbol a backend module exports: hands over the module's backend.
+#define DISPLAY_MODULE_ENTRY "keldar_display_module"
+extern "C" typedef const display_backend* display_module_entry(const display_host* host);
+// The window module's file name, looked for beside the executable and then
+// in the installed layout's module folder.
+#define DISPLAY_SDL_MODULE "keldar-sdl.so"
+
 // Chooses the backend from KELDAR_VIDEO ("headless", "sdl"; unset:
-// headless when KELDAR_KEYS is set, sdl otherwise) and opens it.
+// headless when KELDAR_KEYS is set, sdl otherwise) and opens it. "sdl" is
+// loaded from its module the first time; a module that is missing or cannot
+// be loaded fails like a missing display, with the reason.
 bool display_open(std::string* reason);
 void display_close();
 bool display_is_headless();

@@ -1,18 +1,21 @@
-#include "platform/sdl/sdl_display.h"
-
+// The window backend, a module of its own: the program loads it when a
+// window is opened and reaches it through the display seam alone.
 #include <SDL.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/sdl/sdl_bell.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_picture.h"
 
 namespace {
+
+// What the program lets the window call.
+const display_host* host = nullptr;
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
@@ -92,7 +95,7 @@ void toggle_fullscreen() {
 void handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
-        console_request_quit();
+        host->request_quit();
         return;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -109,10 +112,7 @@ void handle(const SDL_Event& event) {
 // Hands the batch's keys to the keyboard buffer and carries out the rest.
 void finish_batch() {
     keyboard.finish(&typed);
-    for (const dos_key& key : typed.keys) {
-        if (key.code == 0) console_push_key(0, key.second_code);
-        else console_push_key(key.code);
-    }
+    for (const dos_key& key : typed.keys) host->push_key(key.code, key.second_code);
     for (int i = 0; i < typed.fullscreen_toggles; ++i) toggle_fullscreen();
     typed.keys.clear();
     typed.fullscreen_toggles = 0;
@@ -165,7 +165,7 @@ bool sdl_open(std::string* reason) {
         return false;
     }
     SDL_SetTextureScaleMode(screen_texture, SDL_ScaleModeNearest);
-    for (int i = 0; i < 16; ++i) colours[i] = 0xFF000000u | ega_palette[i];
+    for (int i = 0; i < 16; ++i) colours[i] = 0xFF000000u | host->palette[i];
     SDL_StartTextInput();
     redraw();
     return true;
@@ -200,8 +200,14 @@ void sdl_wait(int timeout_ms) {
     finish_batch();
 }
 
-}  // namespace
-
 const display_backend sdl_display = {
     "sdl", sdl_open, sdl_close, sdl_present, sdl_pump, sdl_wait, bell_ring,
 };
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const display_backend* keldar_display_module(
+    const display_host* given) {
+    host = given;
+    return &sdl_display;
+}
