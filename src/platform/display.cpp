@@ -10,7 +10,6 @@
 
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/png_shot.h"
 
 // Where the installed layout keeps the window module, from the folder of the
 // executable.
