@@ -1,6 +1,9 @@
 #include "edit/clip.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "edit/marker.h"
@@ -75,6 +78,10 @@ void save_clip() {
     clear_status_line();
 }
 
+bool write_all(const uint8_t* bytes, int64_t count, FILE* file) {
+    return std::fwrite(bytes, 1, static_cast<size_t>(count), file) == static_cast<size_t>(count);
+}
+
 void remove_clip(int32_t start, int32_t end) {
     clear_status_line();
     setcolor(14);
@@ -90,12 +97,18 @@ void remove_clip(int32_t start, int32_t end) {
     // The samples strictly inside the box go; its edges and the last byte,
     // the terminator, stay.
     const int64_t terminator = static_cast<int64_t>(filesize) - SMALLEST_VOICE_FILE;
+    const int64_t gone_from = static_cast<int64_t>(start) + 1;
+    const int64_t gone_to = std::min<int64_t>(end, terminator);
     std::fseek(main_fptr, HEADER_SIZE, SEEK_SET);
     bool taken = true;
-    int c;
-    for (int64_t p = 0; taken && (c = getc_unlocked(main_fptr)) != EOF; ++p) {
-        const bool boxed = start < p && p < end && p < terminator;
-        if (!boxed) taken = putc_unlocked(c, scratch) != EOF;
+    // A chunk at a time: the part before the box and the part after it.
+    static uint8_t chunk[64 * 1024];
+    int64_t p = 0;
+    for (size_t got; taken && (got = std::fread(chunk, 1, sizeof chunk, main_fptr)) > 0; p += got) {
+        const int64_t chunk_end = p + static_cast<int64_t>(got);
+        const int64_t kept_to = gone_from < gone_to ? std::clamp(gone_from, p, chunk_end) : chunk_end;
+        const int64_t kept_from = gone_from < gone_to ? std::clamp(gone_to, kept_to, chunk_end) : chunk_end;
+        taken = write_all(chunk, kept_to - p, scratch) && write_all(chunk + (kept_from - p), chunk_end - kept_from, scratch);
     }
     if (!close_scratch_file(scratch, taken)) return;
     adjust_header(SCRATCH_FILE);
