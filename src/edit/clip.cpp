@@ -87,7 +87,7 @@ void remove_clip(int32_t start, int32_t end) {
     setcolor(14);
     outtextxy(STATUS_X, STATUS_Y, "Now removing boxed section...");
 
-    FILE* scratch = dos::fopen(SCRATCH_FILE, "wb+");
+    FILE* scratch = dos::create_own_file(SCRATCH_FILE, dos::read_only_file::replaced);
     if (!scratch) {
         show_status_error("Error opening clip file. Disk Full? Hit any key to continue.");
         return;
@@ -143,7 +143,7 @@ bool close_scratch_file(FILE* scratch, bool every_byte_taken) {
 }
 
 void savetmpclip() {
-    FILE* clip = dos::fopen(CLIP_FILE, "wb+");
+    FILE* clip = dos::create_own_file(CLIP_FILE, dos::read_only_file::kept);
     if (!clip) {
         show_status_error("Error opening clip file.    Hit any key to continue.");
         return;

@@ -37,7 +37,7 @@ FILE* begin_clip_pass() {
     clear_status_line();
     outtextxy(STATUS_X, STATUS_Y, "Now processing...please wait (could take time).");
 
-    FILE* clip = dos::fopen(CLIP_FILE, "wb+");
+    FILE* clip = dos::create_own_file(CLIP_FILE, dos::read_only_file::kept);
     if (!clip) {
         show_status_error("Error opening clip file.    Hit any key to continue.");
         return nullptr;

@@ -7,7 +7,7 @@
 constexpr const char* CLIP_WRITE_ERROR = "Error writing clip file. Disk full? Hit any key to continue.";
 
 // The start of a pass: "Now processing..." on the status line in the
-// current colour, then the clip file created anew ("wb+"). When it cannot
+// current colour, then the clip file created anew. When it cannot
 // be, the error is shown and the result is nullptr. Until end_clip_pass the
 // file is unfinished: its header still gives the working copy's length.
 FILE* begin_clip_pass();

@@ -47,7 +47,7 @@ void pastefile(std::string& name) {
     // Its header and its last byte, the terminator, are not pasted.
     const int64_t pasted_samples = static_cast<int64_t>(info.st_size) - SMALLEST_VOICE_FILE;
 
-    FILE* scratch = dos::fopen(SCRATCH_FILE, "wb+");
+    FILE* scratch = dos::create_own_file(SCRATCH_FILE, dos::read_only_file::replaced);
     if (!scratch) {
         dos::fclose(pasted);
         show_status_error("Error opening tmp file. Disk Full? Hit any key to continue.");

@@ -21,8 +21,18 @@ namespace dos {
 // The Linux path a DOS name stands for, resolved as described above.
 std::string resolve_path(const char* dos_name);
 
-// fopen through name resolution. Modes as in C ("rb+", "wb+", ...).
+// fopen through name resolution. Modes as in C ("rb+", "wb+", ...). A
+// read-only file is not opened for writing or update (errno EACCES).
 FILE* fopen(const char* name, const char* mode);
+// What create_own_file does with a read-only file of the name it is given.
+enum class read_only_file { replaced, kept };
+// A new file of the program's own (the clip or the scratch file), opened
+// "wb+". Whatever had that name is removed first, so that a link of either
+// kind is replaced and never written through, and the file gets the
+// permissions of a new one (0666 less the umask). With read_only_file::kept
+// a read-only file of that name stays, and the result is nullptr with
+// errno EACCES; nullptr too when the name cannot be made (a directory).
+FILE* create_own_file(const char* name, read_only_file read_only);
 // fclose; also deletes a file made by dos::tmpfile.
 int fclose(FILE* stream);
 
@@ -40,8 +50,11 @@ int rename(const char* from, const char* to);
 // Renames over an existing target in one atomic step; 0 or -1.
 int replace_file(const char* from, const char* to);
 // A byte copy of `from` written under a temporary name beside `to` and then
-// renamed over it, so `to` is never half-written. No command interpreter is
-// involved. 0 or -1 (and then `to` is as it was).
+// renamed over it, so `to` is never half-written, a link named `to` is
+// replaced rather than written through, and `to` gets the permissions of a
+// new file (0666 less the umask) whatever it had. The copy stops at the
+// size `from` had when it was opened. No command interpreter is involved.
+// 0 or -1 (and then `to` is as it was).
 int copy_file(const char* from, const char* to);
 // True when both names reach the same file: the same existing file, or the
 // same path for names that do not exist yet.

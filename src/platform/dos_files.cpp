@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -79,12 +80,19 @@ bool write_all(int fd, const char* data, std::size_t count) {
     return true;
 }
 
-bool copy_contents(int from, int to) {
+// Copies `size` bytes, no more: asking for more at a file-size limit equal
+// to the size would fail though everything had been written.
+bool copy_contents(int from, int to, off_t size) {
     // In the kernel where it can be: no trip through our memory, and a
     // shared extent on file systems that have them.
-    for (;;) {
-        ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
-        if (copied > 0) continue;
+    while (size > 0) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(size, off_t{1} << 30));
+        ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, wanted, 0);
+        if (copied > 0) {
+            size -= copied;
+            continue;
+        }
+        // The source grew shorter under us: what it holds has been copied.
         if (copied == 0) return true;
         if (errno == EINTR) continue;
         // Not between these two files (another file system, an old kernel):
@@ -93,21 +101,24 @@ bool copy_contents(int from, int to) {
         break;
     }
     char block[65536];
-    for (;;) {
-        ssize_t got = ::read(from, block, sizeof block);
+    while (size > 0) {
+        ssize_t got = ::read(from, block, static_cast<std::size_t>(std::min<off_t>(size, sizeof block)));
         if (got < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         if (got == 0) return true;
         if (!write_all(to, block, static_cast<std::size_t>(got))) return false;
+        size -= got;
     }
+    return true;
 }
 
-mode_t current_umask() {
+// The permissions of a new file of ours: what open gives mode 0666.
+mode_t new_file_mode() {
     mode_t mask = ::umask(0);
     ::umask(mask);
-    return mask;
+    return 0666 & ~mask;
 }
 
 // The temporary names of copy_file ("COPY" and six letters or digits) and
@@ -148,15 +159,26 @@ std::string lexical_absolute(const std::string& path) {
     return absolute.lexically_normal().string();
 }
 
+// As on DOS, a read-only file is neither written, deleted nor replaced.
+bool refused_as_read_only(const std::string& path) {
+    struct ::stat info;
+    if (::stat(path.c_str(), &info) != 0 || !mode_is_read_only(info)) return false;
+    errno = EACCES;
+    return true;
+}
+
 }  // namespace
 
 namespace dos {
 
 FILE* fopen(const char* name, const char* mode) {
+    const std::string path = resolve_path(name);
+    const bool writing = std::strpbrk(mode, "wa+") != nullptr;
+    if (writing && refused_as_read_only(path)) return nullptr;
     // Close-on-exec, so the player never inherits the program's files.
     std::string mode_text = mode;
     if (mode_text.find('e') == std::string::npos) mode_text += 'e';
-    FILE* stream = std::fopen(resolve_path(name).c_str(), mode_text.c_str());
+    FILE* stream = std::fopen(path.c_str(), mode_text.c_str());
     if (!stream || mode[0] != 'r') return stream;
     std::unique_ptr<char[]> buffer(new char[READ_BUFFER_SIZE]);
     if (std::setvbuf(stream, buffer.get(), _IOFBF, READ_BUFFER_SIZE) == 0) stream_buffers()[stream] = std::move(buffer);
@@ -179,6 +201,28 @@ int fclose(FILE* stream) {
         files.erase(temporary);
     }
     return result;
+}
+
+FILE* create_own_file(const char* name, read_only_file read_only) {
+    const std::string path = resolve_path(name);
+    struct ::stat info;
+    if (read_only == read_only_file::kept && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        mode_is_read_only(info)) {
+        errno = EACCES;
+        return nullptr;
+    }
+    // Only the name goes: a hard link's other names keep their file, a
+    // symbolic link's target is not touched. Created exclusively, so that
+    // whatever appears in between is never opened either.
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    FILE* stream = ::fdopen(fd, "wb+");
+    if (!stream) {
+        ::close(fd);
+        ::unlink(path.c_str());
+    }
+    return stream;
 }
 
 FILE* tmpfile() {
@@ -244,18 +288,6 @@ int stat(const char* name, file_status* status) {
 }
 
 // unlink(2) already refuses directories.
-namespace {
-
-// As on DOS, a read-only file is neither deleted nor replaced.
-bool refused_as_read_only(const std::string& path) {
-    struct ::stat info;
-    if (::stat(path.c_str(), &info) != 0 || !mode_is_read_only(info)) return false;
-    errno = EACCES;
-    return true;
-}
-
-}  // namespace
-
 int unlink(const char* name) {
     const std::string path = resolve_path(name);
     if (refused_as_read_only(path)) return -1;
@@ -294,21 +326,15 @@ int copy_file(const char* from, const char* to) {
     const std::string source = resolve_path(from);
     const std::string target = resolve_path(to);
 
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking, so that a FIFO cannot hold the program up: it has
+    // no size, and nothing of it is copied.
+    int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) return -1;
     struct ::stat source_info;
     if (::fstat(in, &source_info) != 0) {
         ::close(in);
         return -1;
     }
-    // A replaced file keeps its permissions; a new one gets the source's,
-    // less the umask, as cp does, but always writable by us: DOS's copy did
-    // not carry the read-only attribute over, and the copy is for editing.
-    struct ::stat target_info;
-    mode_t mode = ::stat(target.c_str(), &target_info) == 0
-                      ? target_info.st_mode & 07777
-                      : ((source_info.st_mode & 0777) | S_IWUSR) & ~current_umask();
-
     std::string temporary;
     std::size_t slash = target.rfind('/');
     int out = create_copy_temporary(slash == std::string::npos ? "" : target.substr(0, slash + 1), &temporary);
@@ -324,10 +350,10 @@ int copy_file(const char* from, const char* to) {
     sigemptyset(&ignore.sa_mask);
     struct sigaction previous;
     ::sigaction(SIGXFSZ, &ignore, &previous);
-    bool copied = copy_contents(in, out);
+    bool copied = copy_contents(in, out, source_info.st_size);
     ::sigaction(SIGXFSZ, &previous, nullptr);
 
-    copied = ::fchmod(out, mode) == 0 && copied;
+    copied = ::fchmod(out, new_file_mode()) == 0 && copied;
     copied = ::close(out) == 0 && copied;
     ::close(in);
     if (copied && ::rename(temporary.c_str(), target.c_str()) == 0) return 0;

@@ -1,6 +1,5 @@
 // Start-up, the command loop and shutdown, run as the built program.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -85,9 +84,7 @@ TEST(StartUp, AMissingOrReadOnlyFileIsReportedWithTheNameAsTyped) {
     temp_dir dir;
     write_bytes(dir / "LOCKED.VOC", small_recording());
     fs::permissions(dir / "LOCKED.VOC", fs::perms::owner_read);
-    bool root = geteuid() == 0;  // root may write anything
     for (std::string typed : {"nothere", "locked"}) {
-        if (typed == "locked" && root) continue;
         run_result run = run_keldar(dir.path(), {.args = {typed}, .keys = "Q"});
         std::string upper = typed;
         for (auto& ch : upper) ch = static_cast<char>(toupper(ch));

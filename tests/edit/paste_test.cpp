@@ -2,7 +2,6 @@
 // the paste column stands for the position column / time_scale * accuracy,
 // with time_scale as the drawing computed it for the working copy's size.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -157,7 +156,6 @@ TEST(Paste, APasteFileThatCannotBeOpenedChangesNothing) {
         {"read-only", "PASTE", true},
     };
     for (const auto& c : cases) {
-        if (c.read_only && geteuid() == 0) continue;  // root may write it anyway
         temp_dir dir;
         write_bytes(dir / "IN.VOC", working);
         write_bytes(dir / "PASTE.VOC", paste_file(100));

@@ -141,7 +141,8 @@ TEST(Save, AReadOnlyFileIsNotReplaced) {
     write_bytes(dir / "FROGS.VOC", frogs);
     write_bytes(dir / "OLD.VOC", old_file);
     fs::permissions(dir / "OLD.VOC", fs::perms::owner_read);
-    // Root may open it for writing and is asked; anyone else is not.
+    // It cannot be opened for writing, so there is no question: the new name
+    // is taken, and the rename fails.
     run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = "SOLD{ENTER}Y" + then_edit});
     ASSERT_EQ(run.status, 3) << run.err;
     const auto story = status_story(run);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -98,6 +99,115 @@ TEST_F(DosFiles, CopyFileBeyondTheFileSizeLimitFailsCleanly) {
     EXPECT_EQ(error, EFBIG);
     EXPECT_EQ(read_bytes(dir / "kdsub.voc"), bytes{9});
     EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"frogs.voc", "kdsub.voc"}));
+}
+
+TEST_F(DosFiles, CopyFileStopsAtTheSourcesSizeSoALimitOfExactlyThatIsEnough) {
+    write_bytes(dir / "frogs.voc", bytes(100000, 1));
+
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit exact = saved;
+    exact.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &exact), 0);
+    int result = dos::copy_file("FROGS.VOC", "KDSUB.VOC");
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), bytes(100000, 1));
+}
+
+TEST_F(DosFiles, CopyFileReplacesALinkAndGivesTheModeOfANewFile) {
+    write_bytes(dir / "frogs.voc", {1, 2, 3});
+    write_bytes(dir / "notes.txt", {9});
+    fs::create_symlink("notes.txt", dir / "KDSUB.VOC");
+    fs::create_hard_link(dir / "notes.txt", dir / "CLPKEL.VOC");
+    fs::permissions(dir / "notes.txt", fs::perms::owner_read);
+    const mode_t mask = umask(022);
+
+    EXPECT_EQ(dos::copy_file("FROGS.VOC", "KDSUB.VOC"), 0);
+    EXPECT_EQ(dos::copy_file("FROGS.VOC", "CLPKEL.VOC"), 0);
+    umask(mask);
+    for (const char* name : {"KDSUB.VOC", "CLPKEL.VOC"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(fs::is_symlink(dir / name));
+        EXPECT_EQ(read_bytes(dir / name), (bytes{1, 2, 3}));
+        EXPECT_EQ(fs::status(dir / name).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    }
+    EXPECT_EQ(read_bytes(dir / "notes.txt"), bytes{9});
+}
+
+TEST_F(DosFiles, AReadOnlyFileIsNotOpenedForWritingOrUpdate) {
+    write_bytes(dir / "locked.voc", {7});
+    fs::permissions(dir / "locked.voc", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const char* mode : {"rb+", "r+", "wb", "wb+", "w", "ab", "a+"}) {
+        SCOPED_TRACE(mode);
+        errno = 0;
+        EXPECT_EQ(dos::fopen("LOCKED.VOC", mode), nullptr);
+        EXPECT_EQ(errno, EACCES);
+    }
+    FILE* read = dos::fopen("LOCKED.VOC", "rb");
+    ASSERT_NE(read, nullptr);
+    dos::fclose(read);
+    EXPECT_EQ(read_bytes(dir / "locked.voc"), bytes{7});
+}
+
+TEST_F(DosFiles, AnOwnFileIsMadeAnewWhateverHasItsName) {
+    enum class before { nothing, file, read_only_file, symbolic_link, dangling_link, hard_link, directory };
+    struct own_case {
+        std::string label;
+        before there;
+        dos::read_only_file read_only;
+        bool made;
+    };
+    const own_case cases[] = {
+        {"nothing", before::nothing, dos::read_only_file::kept, true},
+        {"a file", before::file, dos::read_only_file::kept, true},
+        {"a read-only file, kept", before::read_only_file, dos::read_only_file::kept, false},
+        {"a read-only file, replaced", before::read_only_file, dos::read_only_file::replaced, true},
+        // A link is never the clip the user keeps, whatever it points at.
+        {"a link to a read-only file", before::symbolic_link, dos::read_only_file::kept, true},
+        {"a dangling link", before::dangling_link, dos::read_only_file::kept, true},
+        {"a hard link to a read-only file", before::hard_link, dos::read_only_file::replaced, true},
+        {"a directory", before::directory, dos::read_only_file::replaced, false},
+    };
+    for (const own_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        temp_dir folder;
+        scoped_cwd inside(folder.path());
+        write_bytes(folder / "keep.txt", {5, 6});
+        fs::permissions(folder / "keep.txt", fs::perms::owner_read);
+        const fs::path own = folder / "CLPKEL.VOC";
+        switch (c.there) {
+            case before::nothing: break;
+            case before::file: write_bytes(own, {1}); break;
+            case before::read_only_file:
+                write_bytes(own, {1});
+                fs::permissions(own, fs::perms::owner_read);
+                break;
+            case before::symbolic_link: fs::create_symlink("keep.txt", own); break;
+            case before::dangling_link: fs::create_symlink("gone.txt", own); break;
+            case before::hard_link: fs::create_hard_link(folder / "keep.txt", own); break;
+            case before::directory: fs::create_directory(own); break;
+        }
+        const mode_t mask = umask(027);
+        FILE* made = dos::create_own_file("CLPKEL.VOC", c.read_only);
+        umask(mask);
+        EXPECT_EQ(made != nullptr, c.made);
+        if (made) {
+            EXPECT_EQ(std::fputc(3, made), 3);
+            dos::fclose(made);
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(own)));
+            EXPECT_EQ(read_bytes(own), bytes{3});
+            EXPECT_EQ(fs::status(own).permissions(),
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        } else if (c.there == before::read_only_file) {
+            EXPECT_EQ(errno, EACCES);
+            EXPECT_EQ(read_bytes(own), bytes{1});
+        }
+        EXPECT_EQ(read_bytes(folder / "keep.txt"), (bytes{5, 6}));
+        EXPECT_FALSE(fs::exists(folder / "gone.txt"));
+    }
 }
 
 TEST_F(DosFiles, SameFileComparesFilesOrTheirFutureNames) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/run.h"
 
@@ -95,6 +96,34 @@ TEST(FullDisk, EveryCommandThatWritesCompletesOrSaysItFailed) {
             if (name == "CLPKEL.VOC" && c.status == 3) EXPECT_TRUE(length_matches_size(read_bytes(dir / name)));
         }
         c.also(dir.path());
+    }
+}
+
+// A limit exactly the recording's size still holds the working copy and a
+// clip of the same size; one byte less does not, and says so at start-up.
+TEST(FullDisk, ALimitEqualToTheRecordingsSizeIsEnough) {
+    const std::string prlimit = "/usr/bin/prlimit";
+    if (!fs::exists(prlimit)) GTEST_SKIP() << "prlimit is not installed";
+    struct limit_case {
+        size_t limit;
+        std::string out;
+    };
+    const limit_case cases[] = {
+        {original.size(), ""},
+        {original.size() - 1, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r"},
+    };
+    for (const limit_case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", original);
+        const run_result run = run_keldar(
+            dir.path(),
+            {.args = {"--fsize=" + std::to_string(c.limit), KELDAR_EXE, "IN"}, .keys = "RQ", .program = prlimit});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.out.find(c.out), 0u) << run.out;
+        if (c.out.empty()) EXPECT_EQ(run.trace_with("text 10 340 7 Done.").size(), 1u);
+        EXPECT_EQ(read_bytes(dir / "IN.VOC"), original);
+        EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"IN.VOC"});
     }
 }
 

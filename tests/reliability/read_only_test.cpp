@@ -1,0 +1,108 @@
+// A read-only file (its write bit off) is never opened for writing, as on
+// DOS, whoever runs the editor: root, whom the kernel would let write it,
+// and an ordinary user, whom it would not. Each command that meets one says
+// so as its Part does and changes nothing.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+
+namespace {
+
+bytes recording(size_t count, unsigned step) {
+    bytes samples(count);
+    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<uint8_t>(i * step + 3);
+    return make_voc(samples);
+}
+
+const bytes input = recording(3000, 7);
+const bytes locked = recording(2000, 5);
+
+constexpr uid_t NOBODY = 65534;
+
+// Runs keldar in `dir` as root, or as an unprivileged user who owns the
+// folder and everything in it.
+run_result run_as(bool as_root, const fs::path& dir, run_options options) {
+    if (as_root) return run_keldar(dir, options);
+    for (const fs::path& path : {dir, dir / "IN.VOC", dir / "LOCKED.VOC", dir / "CLPKEL.VOC"})
+        if (fs::exists(path)) EXPECT_EQ(::chown(path.c_str(), NOBODY, NOBODY), 0) << path;
+    options.args.insert(options.args.begin(),
+                        {"--reuid=" + std::to_string(NOBODY), "--regid=" + std::to_string(NOBODY), "--clear-groups",
+                         KELDAR_EXE});
+    options.program = "/usr/bin/setpriv";
+    return run_keldar(dir, options);
+}
+
+struct read_only_case {
+    std::string label;
+    std::vector<std::string> args;
+    std::string keys;
+    std::string read_only;  // the file made read-only
+    int status;
+    std::string shown;  // a trace line, or (status 0) standard output
+};
+
+TEST(ReadOnly, AReadOnlyFileIsNeverOpenedForWritingByRootOrAnyoneElse) {
+    const std::string clip_not_opened = "text 10 340 14 Error opening clip file.    Hit any key to continue.";
+    const read_only_case cases[] = {
+        {"start-up", {"locked"}, "Q", "LOCKED.VOC", 0,
+         "\n\rCould not find LOCKED\n\rEnter the correct full name again.\n\r"},
+        {"load", {"IN"}, "LLOCKED{ENTER}", "LOCKED.VOC", 3,
+         "text 36 182 14 Error opening LOCKED.VOC.  Hit any key to continue."},
+        {"paste", {"IN"}, "P LOCKED{ENTER}", "LOCKED.VOC", 3,
+         "text 10 340 14 Error opening paste file. Hit any key to continue."},
+        // Not opened, so not asked about: the name is taken and the save fails.
+        {"save", {"IN"}, "SLOCKED{ENTER}", "LOCKED.VOC", 3, "text 10 340 14 Error saving file."},
+        {"clip saved", {"IN"}, "C  SLOCKED{ENTER}", "LOCKED.VOC", 3,
+         "text 10 340 14 Error renaming tmp file. Duplicate file? Hit any key to continue."},
+        // A read-only clip file is one the user keeps.
+        {"reverse", {"IN"}, "R", "CLPKEL.VOC", 3, clip_not_opened},
+        {"filter", {"IN"}, "F5{ENTER}", "CLPKEL.VOC", 3, clip_not_opened},
+        {"clip", {"IN"}, "C  ", "CLPKEL.VOC", 3, clip_not_opened},
+    };
+    for (const bool as_root : {true, false}) {
+        for (const read_only_case& c : cases) {
+            SCOPED_TRACE(c.label + (as_root ? " as root" : " as an ordinary user"));
+            temp_dir dir;
+            write_bytes(dir / "IN.VOC", input);
+            write_bytes(dir / c.read_only, locked);
+            fs::permissions(dir / c.read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            const run_result run = run_as(as_root, dir.path(), {.args = c.args, .keys = c.keys});
+            EXPECT_EQ(run.status, c.status) << run.out << run.err;
+            if (c.status == 0)
+                EXPECT_EQ(run.out, c.shown);
+            else
+                EXPECT_EQ(run.trace_with(c.shown).size(), 1u);
+            EXPECT_EQ(read_bytes(dir / c.read_only), locked);
+            EXPECT_EQ(read_bytes(dir / "IN.VOC"), input);
+            if (c.status == 0)
+                EXPECT_FALSE(fs::exists(dir / "KDSUB.VOC"));
+            else
+                EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), input);
+        }
+    }
+}
+
+// Root may write any file, so for root the owner's write bit says whether a
+// file is read-only: another user's writable recording is edited as ever.
+TEST(ReadOnly, ForRootTheOwnersWriteBitDecides) {
+    ASSERT_EQ(::geteuid(), 0u) << "the tests run as root";
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable by its owner" : "read-only");
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", input);
+        ASSERT_EQ(::chown((dir / "IN.VOC").c_str(), NOBODY, NOBODY), 0);
+        fs::permissions(dir / "IN.VOC", (writable ? fs::perms::owner_write : fs::perms::none) |
+                                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "Q"});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.out.find("Could not find IN"), writable ? std::string::npos : 2u) << run.out;
+        EXPECT_EQ(read_bytes(dir / "IN.VOC"), input);
+    }
+}
+
+}  // namespace
