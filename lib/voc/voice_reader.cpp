@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "voc/voice_codecs.h"
+
 namespace voc {
 namespace {
 
@@ -33,11 +35,14 @@ uint32_t byte_time_constant_rate(uint8_t time_constant) { return rounded_quotien
 struct sample_format {
     uint32_t rate_hz = 0;
     int channels = 1;
-    int bytes_per_sample = 1;  // 1: unsigned 8-bit, 2: signed 16-bit little-endian
+    coding code = coding::pcm_u8;
+
+    // Of the decoded samples: 1 unsigned 8-bit, 2 signed 16-bit little-endian.
+    int bytes_per_sample() const { return decoded_bytes_per_sample(code); }
 };
 
-// A stretch of the sound in one format: the raw samples of a type 1 or 9
-// block with its continuations, or a silence.
+// A stretch of the sound in one format: the decoded samples of a type 1 or
+// 9 block with its continuations, or a silence.
 struct piece {
     sample_format format;
     std::vector<uint8_t> data;
@@ -46,23 +51,12 @@ struct piece {
 
     std::size_t frames() const {
         if (is_silence) return silent_frames;
-        return data.size() / static_cast<std::size_t>(format.bytes_per_sample * format.channels);
+        return data.size() / static_cast<std::size_t>(format.bytes_per_sample() * format.channels);
     }
 };
 
-// The reason a pack byte or type 9 codec other than plain PCM is refused.
-std::string unplayable_packing(uint32_t code) {
-    std::string name;
-    switch (code) {
-    case 1: name = "4-bit ADPCM"; break;
-    case 2: name = "2.6-bit ADPCM"; break;
-    case 3: name = "2-bit ADPCM"; break;
-    case 6: name = "A-law"; break;
-    case 7: name = "mu-law"; break;
-    case 0x200: name = "16-bit ADPCM"; break;
-    default: return "sound in unknown format " + std::to_string(code) + " cannot be played";
-    }
-    return name + " sound cannot be played";
+std::string unknown_coding(const char* field, uint32_t code) {
+    return std::string("sound in an unknown coding (") + field + " " + std::to_string(code) + ")";
 }
 
 std::string rate_error(uint64_t rate_hz) {
@@ -97,12 +91,14 @@ public:
             const std::span<const uint8_t> body = file.subspan(body_start, std::min(length, file.size() - body_start));
             if (std::string error = read_block(type, body); !error.empty())
                 return "block at byte " + std::to_string(position) + ": " + error;
+            ++blocks;
             position = body_start + length;  // may pass the end; the loop then stops
         }
         return {};
     }
 
     std::vector<piece> pieces;
+    int blocks = 0;  // read up to the terminator, whatever their type
 
 private:
     struct extended_format {
@@ -111,6 +107,7 @@ private:
     };
 
     std::optional<sample_format> last_sound_format_;
+    std::optional<sample_decoder> decoder_;  // of the last sound, which continuations carry on
     std::optional<extended_format> pending_extended_;
 
     // A block too short for its fixed fields contributes nothing.
@@ -148,17 +145,21 @@ private:
         } else {
             format.rate_hz = byte_time_constant_rate(time_constant);
         }
-        if (packing != 0) return unplayable_packing(packing);
+        const std::optional<coding> code = coding_of_pack_byte(packing);
+        if (!code) return unknown_coding("pack byte", packing);
+        format.code = *code;
         start_sound(format, samples);
         return {};
     }
 
     std::string read_continuation(std::span<const uint8_t> samples) {
         if (!last_sound_format_) return "sound continues with no sound before it";
-        if (pieces.back().is_silence)
-            start_sound(*last_sound_format_, samples);
-        else
-            pieces.back().data.insert(pieces.back().data.end(), samples.begin(), samples.end());
+        if (pieces.back().is_silence) {
+            piece sound;
+            sound.format = *last_sound_format_;
+            pieces.push_back(std::move(sound));
+        }
+        decoder_->decode(samples, pieces.back().data);
         return {};
     }
 
@@ -169,26 +170,32 @@ private:
         const uint32_t rate = rounded_quotient(256'000'000, divisor);
         if (!playable_rate(rate))
             return "time constant " + std::to_string(time_constant) + " gives " + rate_error(rate);
-        pending_extended_ = extended_format{sample_format{rate, channels, 1}, packing};
+        pending_extended_ = extended_format{sample_format{rate, channels, coding::pcm_u8}, packing};
         return {};
     }
 
     std::string read_typed_sound(uint32_t rate, uint8_t bits, uint8_t channels, uint32_t codec,
                                  std::span<const uint8_t> samples) {
-        if (codec != 0 && codec != 4) return unplayable_packing(codec);
-        const uint8_t codec_bits = codec == 0 ? 8 : 16;
-        if (bits != codec_bits)
-            return std::to_string(bits) + "-bit samples with the " + std::to_string(codec_bits) + "-bit codec";
+        const std::optional<coding> code = coding_of_typed_codec(codec);
+        if (!code) return unknown_coding("codec", codec);
+        // Only plain PCM states a sample size that must agree; the others
+        // are told by their codec alone.
+        if (*code == coding::pcm_u8 || *code == coding::pcm_s16) {
+            const uint8_t codec_bits = *code == coding::pcm_u8 ? 8 : 16;
+            if (bits != codec_bits)
+                return std::to_string(bits) + "-bit samples with the " + std::to_string(codec_bits) + "-bit codec";
+        }
         if (channels < 1 || channels > 2) return std::to_string(channels) + " channels";
         if (!playable_rate(rate)) return rate_error(rate);
-        start_sound(sample_format{rate, channels, codec_bits / 8}, samples);
+        start_sound(sample_format{rate, channels, *code}, samples);
         return {};
     }
 
     void start_sound(const sample_format& format, std::span<const uint8_t> samples) {
         piece sound;
         sound.format = format;
-        sound.data.assign(samples.begin(), samples.end());
+        decoder_.emplace(format.code, format.channels);
+        decoder_->decode(samples, sound.data);
         pieces.push_back(std::move(sound));
         last_sound_format_ = format;
     }
@@ -211,7 +218,7 @@ uint64_t frames_at_rate(uint64_t frames, uint32_t from_hz, uint32_t to_hz) {
 int32_t sample_at(const piece& sound, std::size_t frame, int channel) {
     const std::size_t index =
         frame * static_cast<std::size_t>(sound.format.channels) + static_cast<std::size_t>(channel);
-    if (sound.format.bytes_per_sample == 1) return (static_cast<int32_t>(sound.data[index]) - 128) * 256;
+    if (sound.format.bytes_per_sample() == 1) return (static_cast<int32_t>(sound.data[index]) - 128) * 256;
     return static_cast<int16_t>(le16(sound.data.data() + 2 * index));
 }
 
@@ -234,13 +241,31 @@ void render_sound(const piece& sound, uint32_t rate_hz, int channels, std::vecto
     }
 }
 
+// The sound blocks' formats and rates, for the summary.
+voice_file_summary summarize(const block_parser& parser) {
+    voice_file_summary summary;
+    summary.blocks = parser.blocks;
+    for (const piece& p : parser.pieces) {
+        if (p.is_silence) continue;
+        const std::string format = coding_name(p.format.code) + (p.format.channels == 2 ? " stereo" : " mono");
+        if (std::find(summary.formats.begin(), summary.formats.end(), format) == summary.formats.end())
+            summary.formats.push_back(format);
+        summary.highest_rate_hz = std::max(summary.highest_rate_hz, p.format.rate_hz);
+        if (summary.lowest_rate_hz == 0 || p.format.rate_hz < summary.lowest_rate_hz)
+            summary.lowest_rate_hz = p.format.rate_hz;
+    }
+    return summary;
+}
+
 }  // namespace
 
-voice_read_result read_voice(std::span<const uint8_t> file, std::size_t sample_limit) {
+voice_read_result read_voice(std::span<const uint8_t> file, std::size_t sample_limit, std::size_t frame_limit) {
     block_parser parser;
-    if (std::string error = parser.parse(file); !error.empty()) return {std::nullopt, error};
+    if (std::string error = parser.parse(file); !error.empty()) return {std::nullopt, error, false, {}};
 
-    if (parser.pieces.empty()) return {std::nullopt, "the file holds no sound"};
+    if (parser.pieces.empty()) return {std::nullopt, "the file holds no sound", false, {}};
+    voice_read_result result;
+    result.summary = summarize(parser);
 
     voice_sound sound;
     uint32_t silence_rate_hz = 0;
@@ -257,15 +282,20 @@ voice_read_result read_voice(std::span<const uint8_t> file, std::size_t sample_l
         sound.channels = 1;
     }
 
-    // Sized before anything is decoded, so a refused file costs no memory.
-    uint64_t total_samples = 0;
+    // Sized before anything is rendered, so a refused file costs no more memory.
+    uint64_t total_frames = 0;
     for (const piece& p : parser.pieces) {
-        total_samples += frames_at_rate(p.frames(), p.format.rate_hz, sound.rate_hz) * sound.channels;
-        if (total_samples > sample_limit)
-            return {std::nullopt, "the sound is longer than " + std::to_string(sample_limit) + " samples"};
+        total_frames += frames_at_rate(p.frames(), p.format.rate_hz, sound.rate_hz);
+        if (total_frames * sound.channels > sample_limit || total_frames > frame_limit) {
+            result.error = total_frames > frame_limit
+                               ? "the sound is longer than " + std::to_string(frame_limit) + " frames"
+                               : "the sound is longer than " + std::to_string(sample_limit) + " samples";
+            result.too_long = true;
+            return result;
+        }
     }
 
-    sound.samples.reserve(total_samples);
+    sound.samples.reserve(total_frames * sound.channels);
     for (const piece& p : parser.pieces) {
         if (p.is_silence) {
             const uint64_t frames = frames_at_rate(p.silent_frames, p.format.rate_hz, sound.rate_hz);
@@ -274,7 +304,8 @@ voice_read_result read_voice(std::span<const uint8_t> file, std::size_t sample_l
             render_sound(p, sound.rate_hz, sound.channels, sound.samples);
         }
     }
-    return {std::move(sound), {}};
+    result.sound = std::move(sound);
+    return result;
 }
 
 }  // namespace voc

@@ -1,10 +1,10 @@
 // Reading a whole Creative Voice file into 16-bit PCM: what the player
 // plays, and what the editor converts a layout other than its own from.
 //
-// Every block type that carries plain PCM is read: 1 (sound), 2 (sound
+// Every block type that carries sound is read: 1 (sound), 2 (sound
 // continuation), 3 (silence), 8 (extended: stereo and the 16-bit time
-// constant for the following type 1), 9 (8-bit unsigned or 16-bit signed,
-// mono or stereo). Markers, text, repeat blocks and unknown types are
+// constant for the following type 1), 9 (any sample coding, mono or
+// stereo); packed and companded samples are decoded (voice_codecs.h). Markers, text, repeat blocks and unknown types are
 // skipped by their length; the blocks between a repeat start and its end
 // play once, so a repeat count (endless included) cannot stretch the sound.
 // Reading stops at a terminator block or at the end of the file, and a block
@@ -49,13 +49,25 @@ struct voice_sound {
     double seconds() const { return rate_hz > 0 ? static_cast<double>(frames()) / rate_hz : 0.0; }
 };
 
+// What the file held, to tell a listener or an editor what became of it.
+struct voice_file_summary {
+    int blocks = 0;                    // up to the terminator, of any type
+    std::vector<std::string> formats;  // of the sound blocks, each once, in order: "16-bit stereo"
+    uint32_t lowest_rate_hz = 0;       // of the sound blocks
+    uint32_t highest_rate_hz = 0;
+};
+
 struct voice_read_result {
     std::optional<voice_sound> sound;  // absent when the file cannot be played
     std::string error;                 // why, when it cannot; one line, no file name
+    bool too_long = false;             // refused for its length alone
+    voice_file_summary summary;        // when it could be read
 };
 
 // Decodes `file`, the complete contents of a voice file. A file that would
-// decode to more than `sample_limit` samples is refused.
-voice_read_result read_voice(std::span<const uint8_t> file, std::size_t sample_limit = default_sample_limit);
+// decode to more than `sample_limit` samples, or more than `frame_limit`
+// frames, is refused before anything is decoded.
+voice_read_result read_voice(std::span<const uint8_t> file, std::size_t sample_limit = default_sample_limit,
+                             std::size_t frame_limit = SIZE_MAX);
 
 }  // namespace voc

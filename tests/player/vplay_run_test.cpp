@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "coded_voice.h"
 #include "temp_dir.h"
 #include "voc_fixture.h"
 
@@ -156,6 +157,23 @@ TEST(VplayRun, PlaysEachLayoutAndNamesItsRate) {
     }
 }
 
+// Packed and companded sound reaches the device as ffmpeg decodes it.
+TEST(VplayRun, PlaysPackedAndCompandedSoundAsFfmpegDecodesIt) {
+    for (const vplay_test::coded_case& c : vplay_test::coded_cases()) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        write_file(dir / "CODED.VOC", vplay_test::coded_voice_file(c, 3000));
+        std::vector<int16_t> expected = vplay_test::ffmpeg_decoding((dir / "CODED.VOC").string());
+        ASSERT_FALSE(expected.empty()) << "ffmpeg decoded nothing";
+        for (int16_t& s : expected) s = static_cast<int16_t>(s * c.ffmpeg_scale_down);
+        // The device's output is found by its first sound.
+        expected.erase(expected.begin(), std::find_if(expected.begin(), expected.end(), [](int16_t s) { return s; }));
+        const run_result run = run_vplay(dir, {"/Q > NUL", "CODED.VOC"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        expect_device_got(dir / "device.raw", expected);
+    }
+}
+
 TEST(VplayRun, TakesTheCommandTailAsTheEditorPassesIt) {
     struct tail_case {
         std::vector<std::string> args;
@@ -203,7 +221,7 @@ TEST(VplayRun, ReportsWhatItCannotPlayOnOneLineAndExitsWithStatus1) {
         {"not a voice file", {'h', 'e', 'l', 'l', 'o'}, play_sound, {}, "SOUND.VOC: not a voice file"},
         {"a header cut short", bytes(header.begin(), header.begin() + 24), play_sound, {},
          "cut short"},
-        {"ADPCM", voc_file().sound(131, {1, 2}, 1).end(), play_sound, {}, "4-bit ADPCM"},
+        {"an unknown pack byte", voc_file().sound(131, {1, 2}, 4).end(), play_sound, {}, "pack byte 4"},
         {"a time constant giving no playable rate", voc_file().extended(65535, 0, 0).sound(131, {0x90}).end(),
          play_sound, {}, "Hz"},
         {"type 9 with no channels", voc_file().typed_sound(8000, 8, 0, 0, {0x90}).end(), play_sound, {},

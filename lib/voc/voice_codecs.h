@@ -1,0 +1,64 @@
+// The sample codings a voice file's sound blocks may use, and their
+// decoders: plain 8-bit unsigned and 16-bit signed PCM, Creative's 4-bit,
+// 2.6-bit and 2-bit ADPCM (8-bit samples), Creative's 16-bit ADPCM, A-law
+// and mu-law (16-bit samples).
+//
+// The Sound Blaster ADPCMs begin with one raw 8-bit sample per channel (the
+// reference byte); the predictor itself starts at the mid level, as common
+// decoders start it, so that the same file sounds the same everywhere.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace voc {
+
+enum class coding {
+    pcm_u8,
+    pcm_s16,
+    adpcm_4,    // Sound Blaster, 4 bits a sample
+    adpcm_2_6,  // Sound Blaster, 3 + 3 + 2 bits a byte
+    adpcm_2,    // Sound Blaster, 2 bits a sample
+    adpcm_16,   // Creative's 16-bit ADPCM, 4 bits a sample
+    a_law,
+    mu_law,
+};
+
+// The coding of a type 1 or 8 pack byte, or of a type 9 codec number.
+std::optional<coding> coding_of_pack_byte(uint32_t pack_byte);
+std::optional<coding> coding_of_typed_codec(uint32_t codec);
+
+// "4-bit ADPCM", "A-law", "8-bit", ...: for messages.
+std::string coding_name(coding c);
+
+// 1 when the decoded samples are 8-bit unsigned, 2 when 16-bit signed.
+int decoded_bytes_per_sample(coding c);
+
+// Decodes one sound block and then its continuations, which carry the
+// decoder's state on. Samples are appended interleaved, in the layout
+// decoded_bytes_per_sample gives (16-bit ones little-endian).
+class sample_decoder {
+public:
+    sample_decoder(coding c, int channels);
+    void decode(std::span<const uint8_t> coded, std::vector<uint8_t>& out);
+
+private:
+    struct channel_state {
+        int predictor = 0;
+        int step = 0;
+    };
+
+    void put(int sample, std::vector<uint8_t>& out) const;
+    void put_code(int code, int size, int shift, std::vector<uint8_t>& out);
+
+    coding coding_;
+    int channels_;
+    int references_left_;  // raw samples still to come before the codes
+    int next_channel_ = 0;
+    channel_state state_[2];
+};
+
+}  // namespace voc
