@@ -3,6 +3,9 @@
 // line on standard error and exit status 1.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,20 +30,49 @@ int fail(const std::string& message) {
     return 1;
 }
 
-// The whole file, or an error text.
+// The largest file the player reads: two bytes for each sample the reader
+// may decode (16-bit sound takes the most room), and as much again for the
+// blocks' headers and whatever else a file holds besides its sound.
+constexpr off_t largest_file_bytes = off_t{4} * voc::default_sample_limit;
+
+// The whole file, or an error text. Only a regular file is read: a FIFO or
+// a device could block for ever or never end. Opened without blocking, so
+// that a FIFO is refused rather than waited on.
 bool read_whole_file(const std::string& path, std::vector<uint8_t>& content, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) {
         error = std::strerror(errno);
         return false;
     }
-    uint8_t chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) content.insert(content.end(), chunk, chunk + got);
-    const bool ok = !std::ferror(file);
-    if (!ok) error = std::strerror(errno);
-    std::fclose(file);
-    return ok;
+    const std::string too_large = "larger than the " + std::to_string(largest_file_bytes) + " bytes the player reads";
+    struct stat info;
+    if (::fstat(file, &info) != 0) {
+        error = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        error = std::strerror(EISDIR);
+    } else if (!S_ISREG(info.st_mode)) {
+        error = "not a regular file";
+    } else if (info.st_size > largest_file_bytes) {
+        error = too_large;
+    } else {
+        // Read to its end, which may come later than its size said, but
+        // never much past the limit.
+        content.reserve(static_cast<std::size_t>(info.st_size));
+        uint8_t chunk[65536];
+        for (;;) {
+            const ssize_t got = ::read(file, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) error = std::strerror(errno);
+            if (got <= 0) break;
+            content.insert(content.end(), chunk, chunk + got);
+            if (content.size() > static_cast<std::size_t>(largest_file_bytes)) {
+                error = too_large;
+                break;
+            }
+        }
+    }
+    ::close(file);
+    return error.empty();
 }
 
 // Once the device has asked for this many buffers of silence after the last

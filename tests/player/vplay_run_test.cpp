@@ -3,15 +3,19 @@
 // what a device would have been given.
 #include <fcntl.h>
 #include <spawn.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "coded_voice.h"
@@ -32,6 +36,7 @@ constexpr const char* banner = "VPLAY.EXE for KELDAR";
 
 struct run_result {
     int status = -1;  // -1 when it did not exit normally
+    bool timed_out = false;  // killed at the time bound
     std::string out;
     std::string err;
 };
@@ -46,9 +51,9 @@ void write_file(const path& file, const bytes& content) {
 }
 
 // A player run inside `dir`, its sound going to `dir`/device.raw unless
-// `env` says otherwise.
+// `env` says otherwise, and killed if it runs longer than `timeout_seconds`.
 run_result run_vplay(const temp_dir& dir, const std::vector<std::string>& args,
-                     std::map<std::string, std::string> env = {}) {
+                     std::map<std::string, std::string> env = {}, int timeout_seconds = 60) {
     env.emplace("SDL_AUDIODRIVER", "disk");
     env.emplace("SDL_DISKAUDIOFILE", (dir / "device.raw").string());
     env.emplace("SDL_DISKAUDIODELAY", "0");
@@ -77,8 +82,18 @@ run_result run_vplay(const temp_dir& dir, const std::vector<std::string>& args,
     pid_t pid = 0;
     run_result result;
     if (posix_spawn(&pid, VPLAY_EXE, &actions, nullptr, argv.data(), envp.data()) == 0) {
+        // A player that hangs is killed, so that the test fails instead.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
         int status = 0;
-        waitpid(pid, &status, 0);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > give_up) {
+                result.timed_out = true;
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -243,6 +258,51 @@ TEST(VplayRun, ReportsWhatItCannotPlayOnOneLineAndExitsWithStatus1) {
         EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
         EXPECT_EQ(run.out, "");
     }
+}
+
+TEST(VplayRun, ReadsOnlyRegularFilesAndNoMoreThanItsSampleLimitAllows) {
+    struct unreadable_case {
+        const char* name;
+        void (*make)(const path& sound);  // makes SOUND.VOC
+        std::string reason;
+    };
+    const unreadable_case cases[] = {
+        // Nobody writes to it: opened as it was, the player would wait for ever.
+        {"a FIFO", [](const path& sound) { ASSERT_EQ(mkfifo(sound.c_str(), 0644), 0); }, "not a regular file"},
+        // Read as it was, it would grow without end.
+        {"a link to /dev/zero", [](const path& sound) { vplay_test::fs::create_symlink("/dev/zero", sound); },
+         "not a regular file"},
+        // Sparse: larger than any sound the reader would take, yet no room on disk.
+        {"a file beyond the limit",
+         [](const path& sound) {
+             write_file(sound, voc_file().sound(131, {0x90}).end());
+             vplay_test::fs::resize_file(sound, std::uintmax_t{4} << 27 | 1);
+         },
+         "larger than the 536870912 bytes the player reads"},
+    };
+    // A player that reads without end fills memory at gigabytes a second, so
+    // it is stopped early.
+    constexpr int bound_seconds = 10;
+    for (const unreadable_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        c.make(dir / "SOUND.VOC");
+        const run_result run = run_vplay(dir, {"/Q > NUL", "SOUND.VOC"}, {}, bound_seconds);
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 1);
+        const std::vector<std::string> errors = player_errors(run.err);
+        ASSERT_EQ(errors.size(), 1u) << run.err;
+        EXPECT_EQ(errors[0], "VPLAY.EXE: SOUND.VOC: " + c.reason) << errors[0];
+        EXPECT_EQ(run.out, "");
+    }
+    // The device itself, named by a relative path (one beginning with "/"
+    // would be a switch).
+    temp_dir dir;
+    const std::string zero = vplay_test::fs::relative("/dev/zero", dir.path()).string();
+    const run_result run = run_vplay(dir, {"/Q > NUL", zero}, {}, bound_seconds);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(player_errors(run.err), std::vector<std::string>{"VPLAY.EXE: " + zero + ": not a regular file"});
 }
 
 }  // namespace
