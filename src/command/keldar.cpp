@@ -4,8 +4,10 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +23,7 @@
 #include "files/load_save.h"
 #include "files/play.h"
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/graphics.h"
@@ -47,6 +50,41 @@ void print_usage() {
     cprintf("       10 is the fastest but least accurate.\n\r");
     cprintf("       Default extension is .VOC\n\r");
     cprintf("\n\r");
+}
+
+// KELDAR's own help, for --help and -h: the DOS usage text above is what a
+// missing file name shows.
+const char* const help_text =
+    "Usage: keldar FILE [/Sn] [/An]\n"
+    "       keldar --help | -h | --version\n"
+    "\n"
+    "Shows the Creative Voice recording FILE as a waveform and edits it with\n"
+    "one-key commands (F1 lists them). FILE is upper-cased and gets .VOC when\n"
+    "it holds no dot; it changes only when you save over it. KELDAR works on a\n"
+    "copy, KDSUB.VOC, in the current directory.\n"
+    "\n"
+    "  /Sn  vertical scale factor (default 1; .0001 to 10 are useful)\n"
+    "  /An  accuracy: samples per plotted step (default 10; at least 1)\n"
+    "\n"
+    "Scripted runs: KELDAR_VIDEO=headless|sdl, KELDAR_KEYS=script,\n"
+    "KELDAR_TRACE=path (see the README).\n";
+
+// The rate in Hz that a time-constant byte stands for, to the nearest Hz.
+int sampling_hz(uint8_t time_constant) {
+    const int divisor = 256 - time_constant;
+    return (1000000 + divisor / 2) / divisor;
+}
+
+// 10989 as "10,989".
+std::string with_thousands(int value) {
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+    return digits;
+}
+
+// The window's title carries what the DOS screen cannot: the rate in Hz.
+void show_title() {
+    display_set_title("KELDAR \u2014 " + filename + " \u2014 " + with_thousands(sampling_hz(sound_header[30])) + " Hz");
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -87,9 +125,9 @@ void parse_switch(const char* argument) {
 // The drawing needs an accuracy of at least 1 to move forward, and neither
 // value may be infinite or not a number.
 void refuse_unusable_switches() {
-    if (!std::isfinite(height_scale)) fatal(1, "The scale (/S) must be a finite number, such as .0001 to 10.\n\r");
+    if (!std::isfinite(height_scale)) keldar_fatal(1, "the scale (/S) must be a finite number, such as .0001 to 10");
     if (!std::isfinite(accuracy) || accuracy < 1.0f)
-        fatal(1, "The accuracy (/A) must be a finite number of at least 1, such as 1 to 100.\n\r");
+        keldar_fatal(1, "the accuracy (/A) must be a finite number of at least 1, such as 1 to 100");
 }
 
 // The end of every run that is not a fatal error: Q, a closed window, or a
@@ -97,11 +135,13 @@ void refuse_unusable_switches() {
 int shut_down() {
     closegraph();
     close_working_copy();
-    textcolor(7);
-    textbackground(0);
+    normvideo();
     clrscr();
     dos::unlink(SCRATCH_FILE);
-    return dos::unlink(WORKING_COPY) == 0 ? 0 : 255;
+    // After a save the working copy is the saved file: nothing is left to
+    // delete, and that is a normal end too.
+    if (dos::unlink(WORKING_COPY) == 0 || errno == ENOENT) return 0;
+    return 255;
 }
 
 void quit_from_outside() {
@@ -114,10 +154,26 @@ void quit_from_outside() {
 }  // namespace
 
 int keldar_main(int argc, char** argv) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        std::fputs(help_text, stdout);
+        return 0;
+    }
+    if (first == "--version") {
+        std::printf("keldar %s\n", KELDAR_VERSION);
+        return 0;
+    }
+    // Without a screen the usage text is still the answer to a missing name.
+    std::string no_screen;
+    if (argc < 2 && !display_open(&no_screen)) {
+        print_usage();
+        return 1;
+    }
+
     // Editors in one folder would share its working copy: the first one
     // holds the folder, and any other leaves before it touches a file.
     if (!dos::lock_current_folder()) {
-        std::fprintf(stderr, "keldar: another editor is working in this folder\n");
+        keldar_message("another editor is working in this folder");
         return 1;
     }
     dos::remove_stale_temporaries();
@@ -135,6 +191,8 @@ int keldar_main(int argc, char** argv) {
         print_usage();
         return 1;
     }
+    if (!console_keys_can_arrive())
+        keldar_fatal(3, "no key can arrive: a headless run (KELDAR_VIDEO=headless) takes its keys from KELDAR_KEYS");
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
 
     std::string typed_name = argv[1];
@@ -147,20 +205,20 @@ int keldar_main(int argc, char** argv) {
     refuse_unusable_switches();
 
     FILE* test = dos::fopen(filename.c_str(), "rb+");
-    if (!test) fatal(0, "\n\rCould not find %s\n\rEnter the correct full name again.\n\r", typed_name.c_str());
+    if (!test) fatal(1, "\n\rCould not find %s\n\rEnter the correct full name again.\n\r", typed_name.c_str());
     dos::fclose(test);
     dos::file_status status;
     if (dos::stat(filename.c_str(), &status) == 0 && status.st_size < SMALLEST_VOICE_FILE)
-        fatal(1, "%s is not a voice file: it holds %d bytes, fewer than the 33 of a header and a terminator.\n\r",
-              filename.c_str(), static_cast<int>(status.st_size));
+        keldar_fatal(1, "%s is not a voice file: it holds %d bytes, fewer than the 33 of a header and a terminator",
+                     filename.c_str(), static_cast<int>(status.st_size));
 
     if (const char* own = editor_file_reached_by(filename.c_str()))
-        fatal(1, "%s is a file the editor writes and deletes: copy the recording to another name first.\n\r", own);
+        keldar_fatal(1, "%s is a file the editor writes and deletes: copy the recording to another name first", own);
 
     // A copy that fails shows as a working copy that cannot be opened, even
     // when a KDSUB.VOC left from an earlier run is still there to open.
     if (dos::copy_file(filename.c_str(), WORKING_COPY) == 0) open_working_copy();
-    if (!main_fptr) fatal(0, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r");
+    if (!main_fptr) fatal(1, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r");
 
     console_set_quit_handler(quit_from_outside);
 
@@ -169,6 +227,7 @@ int keldar_main(int argc, char** argv) {
 
     done = 0;
     while (done == 0) {
+        show_title();
         int extended = 0;
         int key = std::toupper(getch()) & 0xff;
         switch (key) {

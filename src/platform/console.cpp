@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/fatal.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
 #include "platform/keyscript.h"
@@ -48,13 +49,6 @@ void push_code(uint8_t code) {
     ring[ring_tail++ & (ring.size() - 1)] = code;
 }
 
-[[noreturn]] void end_run(int status, const std::string& message) {
-    if (graphics_active()) closegraph();
-    std::fflush(stdout);
-    std::fprintf(stderr, "keldar: %s\n", message.c_str());
-    std::exit(status);
-}
-
 // The keyboard is set up at its first use, so a script's {~} keys at the
 // start are waiting when the program first flushes the keys typed ahead.
 void set_up_keyboard() {
@@ -63,7 +57,7 @@ void set_up_keyboard() {
     if (!text || keyscript_active()) return;
     std::vector<script_step> steps;
     std::string error;
-    if (!parse_key_script(text, &steps, &error)) end_run(2, error);
+    if (!parse_key_script(text, &steps, &error)) keldar_fatal(2, "%s", error.c_str());
     keyscript_install(steps);
 }
 
@@ -75,7 +69,7 @@ void ensure_keyboard() {
 void wait_for_key() {
     display_flush();
     if (keyscript_active()) {
-        if (!keyscript_press_next()) end_run(3, "the key script has run out");
+        if (!keyscript_press_next()) keldar_fatal(3, "the key script has run out");
         return;
     }
     while (ring_head == ring_tail) {
@@ -160,6 +154,21 @@ int console_vprintf(const char* format, va_list args) {
     return length;
 }
 
+void keldar_vmessage(const char* format, va_list args) {
+    std::fflush(stdout);
+    std::fputs("keldar: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+void keldar_message(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    keldar_vmessage(format, args);
+    va_end(args);
+}
+
 int cprintf(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -189,6 +198,8 @@ void textbackground(int color) {
     std::snprintf(sequence, sizeof sequence, "\x1b[%dm", (color & 8 ? 100 : 40) + ansi_colour(color));
     write_escape(sequence);
 }
+
+void normvideo() { write_escape("\x1b[0m"); }
 
 void clrscr() { write_escape("\x1b[2J\x1b[H"); }
 
@@ -224,6 +235,10 @@ bool console_take_escape() {
         return true;
     }
     return false;
+}
+
+bool console_keys_can_arrive() {
+    return !display_is_headless() || std::getenv("KELDAR_KEYS") != nullptr || keyscript_active();
 }
 
 void console_set_quit_handler(void (*handler)()) { quit_handler = handler; }

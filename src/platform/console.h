@@ -25,12 +25,24 @@ int32_t kbhit_quiet_calls(int32_t wanted);
 // A BEL written while graphics is on also rings the display's bell.
 int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A message of KELDAR's own, as opposed to the DOS program's (a refusal, a
+// key-script error, a screenshot that could not be written): "keldar: ",
+// the text and "\n" on standard error, after whatever standard output holds.
+void keldar_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Text attributes and cursor; escape sequences only when standard output
 // is a terminal, nothing otherwise.
 void textcolor(int color);
 void textbackground(int color);
+// Back to the terminal's own colours and attributes (SGR 0), as the program
+// leaves them at its end.
+void normvideo();
 void clrscr();
 void gotoxy(int x, int y);
+
+// False when no key can ever arrive: the screen is headless and there is
+// no key script, so the first wait for a key would never end.
+bool console_keys_can_arrive();
 
 // --- For the display backends and the platform itself ---
 
@@ -49,6 +61,8 @@ bool console_take_escape();
 void console_write(const char* bytes, std::size_t count);
 // Formats like vprintf, any length, and writes through console_write.
 int console_vprintf(const char* format, va_list args);
+// keldar_message with its arguments as a va_list.
+void keldar_vmessage(const char* format, va_list args);
 
 // A quit asked for from outside (window closed, SIGINT/SIGTERM/SIGHUP) is
 // carried out by this handler at the next point where the program asks for

@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/trace.h"
 
 // Where the installed layout keeps the window module, from the folder of the
 // executable.
@@ -30,6 +31,7 @@ constexpr long frame_interval_ms = 16;
 long last_service_ms = 0;
 bool presented = false;
 uint64_t presented_generation = 0;
+std::string title;
 
 // The coarse clock is read without a system call; its few milliseconds of
 // resolution are plenty for pacing frames.
@@ -130,6 +132,8 @@ void display_close() {
     if (!current) return;
     current->close();
     current = nullptr;
+    // A window opened later starts with its own title.
+    title.clear();
 }
 
 // With no screen open at all there is no window either.
@@ -157,4 +161,11 @@ void display_wait(int timeout_ms) {
 
 void display_bell() {
     if (current) current->bell();
+}
+
+void display_set_title(const std::string& wanted) {
+    if (wanted == title) return;
+    title = wanted;
+    trace_line("title %s", title.c_str());
+    if (current) current->set_title(title.c_str());
 }

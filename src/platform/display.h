@@ -26,6 +26,8 @@ struct display_backend {
     void (*wait)(int timeout_ms);
     // A short tone; never blocks, silent where there is no audio device.
     void (*bell)();
+    // The window's title, UTF-8.
+    void (*set_title)(const char* title);
 };
 
 // Makes a backend available under its name.
@@ -66,5 +68,8 @@ void display_flush();
 // Waits for input up to timeout_ms while the window stays live.
 void display_wait(int timeout_ms);
 void display_bell();
+// Sets the window's title when it differs from the last one set; traced as
+// "title S".
+void display_set_title(const std::string& title);
 
 extern const display_backend headless_display;

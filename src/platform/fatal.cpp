@@ -16,3 +16,12 @@ void fatal(int status, const char* format, ...) {
     std::fflush(stdout);
     std::exit(status);
 }
+
+void keldar_fatal(int status, const char* format, ...) {
+    closegraph();
+    va_list args;
+    va_start(args, format);
+    keldar_vmessage(format, args);
+    va_end(args);
+    std::exit(status);
+}

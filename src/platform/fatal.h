@@ -4,3 +4,8 @@
 #pragma once
 
 [[noreturn]] void fatal(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The end for a failure KELDAR reports in its own words: graphics closed,
+// the message as keldar_message writes it (no line end in `format`), and
+// the process ends with `status`.
+[[noreturn]] void keldar_fatal(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));

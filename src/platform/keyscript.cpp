@@ -154,7 +154,7 @@ bool keyscript_press_next() {
     while (next_step < script.size() && script[next_step].kind == script_step::shot) {
         const std::string& path = script[next_step++].path;
         if (!write_screen_png(path.c_str(), graphics_framebuffer()))
-            std::fprintf(stderr, "keldar: cannot write the screenshot %s\n", path.c_str());
+            keldar_message("cannot write the screenshot %s", path.c_str());
     }
     if (next_step == script.size()) return false;
     press(script[next_step++]);

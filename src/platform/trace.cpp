@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/console.h"
+
 namespace {
 
 bool trace_checked = false;
@@ -18,7 +20,7 @@ void open_trace() {
     // Append, so several runs can share one file; close-on-exec, so the
     // player never inherits it.
     trace_file = std::fopen(path, "ae");
-    if (!trace_file) std::fprintf(stderr, "keldar: cannot open the trace file %s: %s\n", path, std::strerror(errno));
+    if (!trace_file) keldar_message("cannot open the trace file %s: %s", path, std::strerror(errno));
 }
 
 }  // namespace

@@ -21,17 +21,17 @@ void close_working_copy() {
 }
 
 void reopen_working_copy() {
-    if (!open_working_copy()) fatal(0, "%s", COULD_NOT_OPEN_WORKING_COPY);
+    if (!open_working_copy()) fatal(1, "%s", COULD_NOT_OPEN_WORKING_COPY);
 }
 
 void replace_working_copy(const replacement_variant& variant) {
     close_working_copy();
 
     const bool deleted = dos::unlink(WORKING_COPY) == 0;
-    if (!deleted && variant.delete_tested) fatal(0, "#1 update of %s failed.\n\r", filename.c_str());
-    if (dos::rename(variant.new_file, WORKING_COPY) != 0) fatal(0, "#2 Rename failed.\n\r");
+    if (!deleted && variant.delete_tested) fatal(1, "#1 update of %s failed.\n\r", filename.c_str());
+    if (dos::rename(variant.new_file, WORKING_COPY) != 0) fatal(1, "#2 Rename failed.\n\r");
 
-    if (!open_working_copy()) fatal(0, "%s", variant.reopen_failure.c_str());
+    if (!open_working_copy()) fatal(1, "%s", variant.reopen_failure.c_str());
 
     cleardevice();
     draw_sound();

@@ -19,7 +19,7 @@ std::string with_default_extension(std::string name) {
 
 void adjust_header(const char* path) {
     FILE* file = dos::fopen(path, "rb+");
-    if (!file) fatal(0, "\a\a\aError opening header of %s. Fix problem and rerun.\n\n\r", path);
+    if (!file) fatal(1, "\a\a\aError opening header of %s. Fix problem and rerun.\n\n\r", path);
 
     dos::stat(path, &info);
     int32_t length = info.st_size - 31;

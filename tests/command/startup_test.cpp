@@ -1,8 +1,14 @@
 // Start-up, the command loop and shutdown, run as the built program.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <map>
 
+#include "support/child_process.h"
 #include "support/run.h"
 
 namespace {
@@ -88,7 +94,7 @@ TEST(StartUp, AMissingOrReadOnlyFileIsReportedWithTheNameAsTyped) {
         run_result run = run_keldar(dir.path(), {.args = {typed}, .keys = "Q"});
         std::string upper = typed;
         for (auto& ch : upper) ch = static_cast<char>(toupper(ch));
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "\n\rCould not find " + upper + "\n\rEnter the correct full name again.\n\r");
         EXPECT_FALSE(fs::exists(dir / "KDSUB.VOC"));
     }
@@ -164,8 +170,12 @@ TEST(StartUp, UnusableSwitchesAndShortFilesAreRefusedBeforeTheWorkingCopy) {
         options.args.insert(options.args.end(), c.switches.begin(), c.switches.end());
         run_result run = run_keldar(dir.path(), options);
         EXPECT_EQ(run.status, 1) << c.file_size_or_switch;
-        EXPECT_NE(run.out.find(c.message_part), std::string::npos) << c.file_size_or_switch << ": " << run.out;
-        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << c.file_size_or_switch;
+        // KELDAR's own refusals: one line on standard error.
+        EXPECT_TRUE(run.err.starts_with("keldar: ")) << c.file_size_or_switch << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message_part), std::string::npos) << c.file_size_or_switch << ": " << run.err;
+        EXPECT_TRUE(run.err.ends_with("\n")) << c.file_size_or_switch;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.file_size_or_switch;
+        EXPECT_EQ(run.out, "") << c.file_size_or_switch;
         EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"FROGS.VOC"}) << c.file_size_or_switch;
     }
 }
@@ -184,7 +194,7 @@ TEST(StartUp, ACopyThatFailsShowsAsAWorkingCopyThatCannotBeOpened) {
         run_result run = run_keldar(dir.path(), {.args = {"--fsize=1000", KELDAR_EXE, "FROGS"},
                                                  .keys = "Q",
                                                  .program = prlimit.string()});
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(run.out, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r");
         EXPECT_TRUE(run.trace_with("text ").empty());
         EXPECT_EQ(read_bytes(dir / "FROGS.VOC"), recording);
@@ -203,7 +213,8 @@ TEST(StartUp, TheEditorsOwnFilesAreRefusedAsRecordings) {
         write_bytes(dir / name, small_recording());
         run_result run = run_keldar(dir.path(), {.args = {name}, .keys = "Q"});
         EXPECT_EQ(run.status, 1) << name;
-        EXPECT_NE(run.out.find("the editor writes and deletes"), std::string::npos) << name;
+        EXPECT_TRUE(run.err.starts_with("keldar: ")) << name << ": " << run.err;
+        EXPECT_NE(run.err.find("the editor writes and deletes"), std::string::npos) << name;
         EXPECT_EQ(read_bytes(dir / name), small_recording()) << name;
     }
 }
@@ -255,6 +266,171 @@ TEST(CommandLoop, TheScriptRunningOutEndsLikeAFatalError) {
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find("keldar: the key script has run out"), std::string::npos);
     EXPECT_TRUE(fs::exists(dir / "KDSUB.VOC"));
+}
+
+}  // namespace
+
+namespace {
+
+// The version CMake's project() gives, read here from the source.
+std::string project_version() {
+    const std::string text = read_text(fs::path(KELDAR_SOURCE_DIR) / "CMakeLists.txt");
+    const std::string marker = "project(keldar VERSION ";
+    const size_t at = text.find(marker);
+    if (at == std::string::npos) return "";
+    const size_t from = at + marker.size();
+    return text.substr(from, text.find_first_of(" )", from) - from);
+}
+
+// A window is asked for where none can be had.
+const std::map<std::string, std::string> no_display = {
+    {"KELDAR_VIDEO", "sdl"}, {"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+
+TEST(CommandLine, HelpAndVersionAnswerBeforeGraphicsStart) {
+    struct option_case {
+        std::vector<std::string> args;
+        std::string out_begins;
+    };
+    const option_case cases[] = {
+        {{"--help"}, "Usage: keldar FILE [/Sn] [/An]\n"},
+        {{"-h"}, "Usage: keldar FILE [/Sn] [/An]\n"},
+        // Recognised before anything else: the rest of the line is not read.
+        {{"--help", "/a0"}, "Usage: keldar FILE [/Sn] [/An]\n"},
+        {{"--version"}, "keldar " + project_version() + "\n"},
+    };
+    ASSERT_NE(project_version(), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        temp_dir dir;
+        run_result run = run_keldar(dir.path(), {.args = c.args, .keys_set = false, .env = no_display});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out.starts_with(c.out_begins)) << run.out;
+        EXPECT_EQ(run.out.find('\r'), std::string::npos);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.trace.empty());
+        EXPECT_TRUE(list_dir(dir.path()).empty());
+    }
+}
+
+TEST(CommandLine, WithoutAFileOrADisplayTheUsageIsStillShown) {
+    temp_dir dir;
+    run_result run = run_keldar(dir.path(), {.keys_set = false, .env = no_display});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, usage_text);
+    // With a file the missing display is still the graphics error.
+    write_bytes(dir / "FROGS.VOC", small_recording());
+    run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys_set = false, .env = no_display});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.starts_with("Graphics error: ")) << run.out;
+}
+
+TEST(CommandLine, AHeadlessRunWithoutAKeyScriptEndsAtOnce) {
+    temp_dir dir;
+    write_bytes(dir / "FROGS.VOC", small_recording());
+    run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys_set = false, .env = {{"KELDAR_VIDEO", "headless"}}});
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(run.err.starts_with("keldar: ")) << run.err;
+    EXPECT_NE(run.err.find("KELDAR_KEYS"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"FROGS.VOC"});
+}
+
+TEST(Shutdown, QEndsWith255OnlyForAWorkingCopyThatCannotBeDeleted) {
+    struct quit_case {
+        std::string label;
+        std::string player;  // what the stand-in player does to the folder
+        std::string keys;
+        int status;
+    };
+    const quit_case cases[] = {
+        {"deleted", "exit 0\n", "HQ", 0},
+        {"taken by a save", "exit 0\n", "SNEW{ENTER}Q", 0},
+        {"gone behind its back", "rm -f KDSUB.VOC\n", "HQ", 0},
+        {"read-only", "chmod a-w KDSUB.VOC\n", "HQ", 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        temp_dir dir;
+        write_bytes(dir / "FROGS.VOC", small_recording());
+        const fs::path player = stand_in_player(dir / "bin", c.player);
+        run_result run = run_keldar(dir.path(), {.args = {"FROGS"},
+                                                 .keys = c.keys,
+                                                 .env = {{"PATH", player.string() + ":/usr/bin:/bin"}}});
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    }
+}
+
+// Standard output of a headless run of keldar on FROGS with `keys`, when
+// that output is a terminal.
+std::string terminal_output(const fs::path& dir, const std::string& keys) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
+    const std::string slave = ptsname(master);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int terminal = open(slave.c_str(), O_RDWR | O_NOCTTY);
+        if (terminal < 0 || chdir(dir.c_str()) != 0) _exit(120);
+        dup2(terminal, STDOUT_FILENO);
+        setenv("KELDAR_KEYS", keys.c_str(), 1);
+        setenv("KELDAR_VIDEO", "headless", 1);
+        unsetenv("KELDAR_TRACE");
+        execl(KELDAR_EXE, KELDAR_EXE, "FROGS", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    // What it wrote waits in the terminal; a few bytes, well inside its buffer.
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    std::string out;
+    char chunk[4096];
+    for (ssize_t got; (got = read(master, chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<size_t>(got));
+    close(master);
+    return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 ? out : "status " + std::to_string(wstatus);
+}
+
+TEST(Shutdown, TheTerminalGetsItsOwnAttributesBack) {
+    temp_dir dir;
+    write_bytes(dir / "FROGS.VOC", small_recording());
+    // SGR 0, then the screen cleared; no colour forced on it.
+    EXPECT_EQ(terminal_output(dir.path(), "Q"), "\x1b[0m\x1b[2J\x1b[H");
+}
+
+TEST(WindowTitle, CarriesTheNameAndTheRateInHertz) {
+    struct rate_case {
+        uint8_t time_constant;
+        std::string hertz;
+    };
+    // 1,000,000 / (256 - byte), to the nearest hertz.
+    const rate_case cases[] = {
+        {0, "3,906"},   {131, "8,000"},   {165, "10,989"}, {211, "22,222"},
+        {250, "166,667"}, {255, "1,000,000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.time_constant));
+        temp_dir dir;
+        write_bytes(dir / "FROGS.VOC", make_voc(bytes(100, 128), c.time_constant));
+        run_result run = run_keldar(dir.path(), {.args = {"frogs"}, .keys = "Q"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.trace_with("title "),
+                  std::vector<std::string>{"title KELDAR \u2014 FROGS.VOC \u2014 " + c.hertz + " Hz"});
+    }
+}
+
+TEST(WindowTitle, FollowsTheTimeConstantAndTheLoadedFile) {
+    temp_dir dir;
+    write_bytes(dir / "FROGS.VOC", make_voc(bytes(100, 128), 165));
+    write_bytes(dir / "TOADS.VOC", make_voc(bytes(100, 128), 131));
+    // The title changes only when what it shows does: an unknown key, or
+    // an M that sets the same byte, leaves it.
+    run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = "xM211{ENTER}M211{ENTER}LTOADS{ENTER}Q"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.trace_with("title "), (std::vector<std::string>{
+                                            "title KELDAR \u2014 FROGS.VOC \u2014 10,989 Hz",
+                                            "title KELDAR \u2014 FROGS.VOC \u2014 22,222 Hz",
+                                            "title KELDAR \u2014 TOADS.VOC \u2014 8,000 Hz",
+                                        }));
 }
 
 }  // namespace

@@ -69,8 +69,8 @@ TEST(Save, ANewNameTakesTheWorkingCopyWithoutAQuestion) {
         temp_dir dir;
         write_bytes(dir / "FROGS.VOC", frogs);
         run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = "S" + c.typed + "{ENTER}Q"});
-        // Q finds no working copy to delete.
-        EXPECT_EQ(run.status, 255) << run.err;
+        // Q finds no working copy to delete: the save took it, a normal end.
+        EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"FROGS.VOC", c.saved_as}));
         EXPECT_EQ(read_bytes(dir / c.saved_as), frogs);
         EXPECT_EQ(status_story(run),
@@ -85,7 +85,7 @@ TEST(Save, AnExistingFileIsReplacedOnlyAfterY) {
     write_bytes(dir / "OLD.VOC", old_file);
     // Other keys, function keys too, are ignored; the answer is taken in either case.
     run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = "Sold{ENTER}x{F1}{#0}{#78}yQ"});
-    EXPECT_EQ(run.status, 255) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"FROGS.VOC", "OLD.VOC"}));
     EXPECT_EQ(read_bytes(dir / "OLD.VOC"), frogs);
     EXPECT_EQ(status_story(run),
@@ -196,21 +196,20 @@ TEST(Save, CommandsAfterASaveWorkOnTheSavedRecording) {
     struct after_case {
         const char* what;
         std::string keys;
-        int status;
         std::map<std::string, bytes> files;
     };
     const after_case cases[] = {
-        {"change the time constant, save again", "SNEW{ENTER}M200{ENTER}SNEW2{ENTER}Q", 255,
+        {"change the time constant, save again", "SNEW{ENTER}M200{ENTER}SNEW2{ENTER}Q",
          {{"FROGS.VOC", frogs},
           {"NEW.VOC", frogs},
           {"NEW2.VOC", with_time_constant(frogs, 200)},
           {"OTHER.VOC", old_file}}},
-        {"play", "SNEW{ENTER}HQ", 0,
+        {"play", "SNEW{ENTER}HQ",
          {{"FROGS.VOC", frogs}, {"NEW.VOC", frogs}, {"OTHER.VOC", old_file}, {"PLAYED.VOC", frogs}}},
-        {"save again under the saved name", "SNEW{ENTER}SNEW{ENTER}yQ", 255,
+        {"save again under the saved name", "SNEW{ENTER}SNEW{ENTER}yQ",
          {{"FROGS.VOC", frogs}, {"NEW.VOC", frogs}, {"OTHER.VOC", old_file}}},
         // The loaded file is the working copy now, not the saved one.
-        {"load another, save it", "SNEW{ENTER}LOTHER{ENTER}SOUT{ENTER}Q", 255,
+        {"load another, save it", "SNEW{ENTER}LOTHER{ENTER}SOUT{ENTER}Q",
          {{"FROGS.VOC", frogs}, {"NEW.VOC", frogs}, {"OTHER.VOC", old_file}, {"OUT.VOC", old_file}}},
     };
     for (const auto& c : cases) {
@@ -223,7 +222,7 @@ TEST(Save, CommandsAfterASaveWorkOnTheSavedRecording) {
         write_bytes(dir / "VPLAY.EXE", bytes(player.begin(), player.end()));
         fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
         run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = c.keys});
-        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.bells(), 0);
         fs::remove(dir / "VPLAY.EXE");
         std::vector<std::string> names;

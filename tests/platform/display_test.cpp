@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,7 @@ TEST(DisplayChoice, TheBackendFollowsTheEnvironment) {
 // A backend that counts what is asked of it.
 struct calls {
     int opens = 0, closes = 0, presents = 0, pumps = 0, waits = 0, bells = 0;
+    std::vector<std::string> titles;
     bool refuse = false;
 };
 calls seen;
@@ -78,6 +80,7 @@ const display_backend counting_backend = {
     [] { ++seen.pumps; },
     [](int) { ++seen.waits; },
     [] { ++seen.bells; },
+    [](const char* title) { seen.titles.push_back(title); },
 };
 
 TEST(DisplayChoice, ARegisteredBackendIsUsedByName) {
@@ -105,6 +108,25 @@ TEST(DisplayChoice, ARegisteredBackendIsUsedByName) {
     EXPECT_FALSE(display_open(&reason));
     EXPECT_EQ(reason, "the screen is busy");
     EXPECT_TRUE(display_is_headless());
+}
+
+TEST(DisplayChoice, ATitleReachesTheWindowWhenItChanges) {
+    display_close();
+    display_register(&counting_backend);
+    scoped_env video("KELDAR_VIDEO", "counting");
+    seen = {};
+    std::string reason;
+    ASSERT_TRUE(display_open(&reason)) << reason;
+    display_set_title("KELDAR \u2014 A.VOC");
+    display_set_title("KELDAR \u2014 A.VOC");
+    display_set_title("KELDAR \u2014 B.VOC");
+    EXPECT_EQ(seen.titles, (std::vector<std::string>{"KELDAR \u2014 A.VOC", "KELDAR \u2014 B.VOC"}));
+    // A window opened again starts with its own title, so the same one is set again.
+    display_close();
+    ASSERT_TRUE(display_open(&reason)) << reason;
+    display_set_title("KELDAR \u2014 B.VOC");
+    EXPECT_EQ(seen.titles.size(), 3u);
+    display_close();
 }
 
 }  // namespace

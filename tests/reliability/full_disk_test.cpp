@@ -106,11 +106,12 @@ TEST(FullDisk, ALimitEqualToTheRecordingsSizeIsEnough) {
     if (!fs::exists(prlimit)) GTEST_SKIP() << "prlimit is not installed";
     struct limit_case {
         size_t limit;
+        int status;
         std::string out;
     };
     const limit_case cases[] = {
-        {original.size(), ""},
-        {original.size() - 1, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r"},
+        {original.size(), 0, ""},
+        {original.size() - 1, 1, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r"},
     };
     for (const limit_case& c : cases) {
         SCOPED_TRACE(c.limit);
@@ -119,7 +120,7 @@ TEST(FullDisk, ALimitEqualToTheRecordingsSizeIsEnough) {
         const run_result run = run_keldar(
             dir.path(),
             {.args = {"--fsize=" + std::to_string(c.limit), KELDAR_EXE, "IN"}, .keys = "RQ", .program = prlimit});
-        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
         EXPECT_EQ(run.out.find(c.out), 0u) << run.out;
         if (c.out.empty()) EXPECT_EQ(run.trace_with("text 10 340 7 Done.").size(), 1u);
         EXPECT_EQ(read_bytes(dir / "IN.VOC"), original);

@@ -68,13 +68,13 @@ TEST(OneEditorPerFolder, ASecondEditorThereIsRefusedAndTheFirstGoesOnUnharmed) {
     }
 
     const run_result elsewhere = run_keldar(other_dir.path(), {.args = {"TWO"}, .keys = "SSAVED{ENTER}Q"});
-    EXPECT_EQ(elsewhere.status, 255) << elsewhere.out << elsewhere.err;
+    EXPECT_EQ(elsewhere.status, 0) << elsewhere.out << elsewhere.err;
     EXPECT_EQ(read_bytes(other_dir / "SAVED.VOC"), two);
 
     write_bytes(go, {});
     const child_result ended = editor.wait(60);
-    // 255: after its Save there is no working copy to delete.
-    EXPECT_EQ(ended.status, 255) << ended.out << ended.err;
+    // After its Save there is no working copy to delete, a normal end.
+    EXPECT_EQ(ended.status, 0) << ended.out << ended.err;
     EXPECT_EQ(read_bytes(dir / "ONE.VOC"), one);
     EXPECT_EQ(read_bytes(dir / "TWO.VOC"), two);
     const std::string given = read_text(open_files);

@@ -114,7 +114,7 @@ TEST(OwnFiles, TheWorkingCopyHasTheModeOfANewFile) {
     options.program = "/bin/sh";
     options.args = {"-c", "umask 022 && exec \"$0\" IN", KELDAR_EXE};
     const run_result run = run_keldar(dir.path(), options);
-    EXPECT_EQ(run.status, 255) << run.out << run.err;
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(read_bytes(dir / "NEW.VOC"), input);
     EXPECT_EQ(fs::status(dir / "NEW.VOC").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);

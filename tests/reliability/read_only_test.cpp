@@ -43,13 +43,13 @@ struct read_only_case {
     std::string keys;
     std::string read_only;  // the file made read-only
     int status;
-    std::string shown;  // a trace line, or (status 0) standard output
+    std::string shown;  // a trace line, or (status 1) standard output
 };
 
 TEST(ReadOnly, AReadOnlyFileIsNeverOpenedForWritingByRootOrAnyoneElse) {
     const std::string clip_not_opened = "text 10 340 14 Error opening clip file.    Hit any key to continue.";
     const read_only_case cases[] = {
-        {"start-up", {"locked"}, "Q", "LOCKED.VOC", 0,
+        {"start-up", {"locked"}, "Q", "LOCKED.VOC", 1,
          "\n\rCould not find LOCKED\n\rEnter the correct full name again.\n\r"},
         {"load", {"IN"}, "LLOCKED{ENTER}", "LOCKED.VOC", 3,
          "text 36 182 14 Error opening LOCKED.VOC.  Hit any key to continue."},
@@ -73,13 +73,13 @@ TEST(ReadOnly, AReadOnlyFileIsNeverOpenedForWritingByRootOrAnyoneElse) {
             fs::permissions(dir / c.read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
             const run_result run = run_as(as_root, dir.path(), {.args = c.args, .keys = c.keys});
             EXPECT_EQ(run.status, c.status) << run.out << run.err;
-            if (c.status == 0)
+            if (c.status == 1)
                 EXPECT_EQ(run.out, c.shown);
             else
                 EXPECT_EQ(run.trace_with(c.shown).size(), 1u);
             EXPECT_EQ(read_bytes(dir / c.read_only), locked);
             EXPECT_EQ(read_bytes(dir / "IN.VOC"), input);
-            if (c.status == 0)
+            if (c.status == 1)
                 EXPECT_FALSE(fs::exists(dir / "KDSUB.VOC"));
             else
                 EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), input);
@@ -99,7 +99,7 @@ TEST(ReadOnly, ForRootTheOwnersWriteBitDecides) {
         fs::permissions(dir / "IN.VOC", (writable ? fs::perms::owner_write : fs::perms::none) |
                                             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "Q"});
-        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.status, writable ? 0 : 1) << run.out << run.err;
         EXPECT_EQ(run.out.find("Could not find IN"), writable ? std::string::npos : 2u) << run.out;
         EXPECT_EQ(read_bytes(dir / "IN.VOC"), input);
     }

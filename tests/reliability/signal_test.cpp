@@ -106,9 +106,11 @@ TEST(Signals, EndTheProgramAsQDoesWhileItDrawsReversesOrWaits) {
         temp_dir dir;
         write_bytes(dir / "IN.VOC", input);
         child_options options{.argv = {KELDAR_EXE, "IN", "/A1"}, .dir = dir.path()};
-        options.env["KELDAR_VIDEO"] = "headless";
-        // With no key script the program waits for keys as long as it
-        // takes; R is the one command of the reversing case.
+        // Without a key script a window that shows nothing waits for keys as
+        // long as it takes; R is the one command of the reversing case.
+        options.env["KELDAR_VIDEO"] = "sdl";
+        options.env["SDL_VIDEODRIVER"] = "dummy";
+        options.env["SDL_AUDIODRIVER"] = "dummy";
         if (c.when == moment::reversing) options.env["KELDAR_KEYS"] = "R";
         // A player that notes its process and then plays for a long time.
         temp_dir bin;

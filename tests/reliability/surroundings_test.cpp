@@ -46,17 +46,17 @@ TEST(Surroundings, AWorkingFolderDeletedUnderTheProgram) {
     // Nothing can be made in it any more: no clip, no scratch file, no
     // window's temporary file. The working copy is still open, deleted.
     const command_case cases[] = {
-        {"R Q", 255, clip_not_created},
-        {"F Q", 255, "text 10 340 14 Error opening window.    Hit any key to continue."},
-        {"C    Q", 255, clip_not_created},
-        {"P IN{ENTER} Q", 255, "text 10 340 14 Error opening paste file. Hit any key to continue."},
-        {"LIN{ENTER} Q", 255, "text 15 20 14 Error opening IN.VOC.  Hit any key to continue."},
+        {"R Q", 0, clip_not_created},
+        {"F Q", 0, "text 10 340 14 Error opening window.    Hit any key to continue."},
+        {"C    Q", 0, clip_not_created},
+        {"P IN{ENTER} Q", 0, "text 10 340 14 Error opening paste file. Hit any key to continue."},
+        {"LIN{ENTER} Q", 0, "text 15 20 14 Error opening IN.VOC.  Hit any key to continue."},
         // No window: the listing is written on the screen itself.
-        {"D{ENTER} Q", 255, "text 10 30 7 Done. Hit any key to continue."},
-        {"{F1} Q", 255, "text 10 80 14 Hit any key to return to main screen"},
-        {"HQ", 255, "closegraph"},
-        {"M5{ENTER}", 0, header_not_opened, true},
-        {"SOUT{ENTER}", 0, working_copy_gone, true},
+        {"D{ENTER} Q", 0, "text 10 30 7 Done. Hit any key to continue."},
+        {"{F1} Q", 0, "text 10 80 14 Hit any key to return to main screen"},
+        {"HQ", 0, "closegraph"},
+        {"M5{ENTER}", 1, header_not_opened, true},
+        {"SOUT{ENTER}", 1, working_copy_gone, true},
     };
     for (const command_case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -81,12 +81,12 @@ TEST(Surroundings, AWorkingCopyDeletedBehindTheProgramsBack) {
     const command_case cases[] = {
         {"RQ", 0, "text 10 340 7 Done."},
         {"F5{ENTER}Q", 0, "text 10 340 7 Done."},
-        {"C  SPART{ENTER}Q", 255, "text 10 340 3 Done.  "},
+        {"C  SPART{ENTER}Q", 0, "text 10 340 3 Done.  "},
         {"LIN{ENTER}Q", 0, "clear"},
-        {"C  R", 0, "#1 update of IN.VOC failed.\n\r", true},
-        {"P IN{ENTER}", 0, "#1 update of IN.VOC failed.\n\r", true},
-        {"M5{ENTER}", 0, header_not_opened, true},
-        {"SOUT{ENTER}", 0, working_copy_gone, true},
+        {"C  R", 1, "#1 update of IN.VOC failed.\n\r", true},
+        {"P IN{ENTER}", 1, "#1 update of IN.VOC failed.\n\r", true},
+        {"M5{ENTER}", 1, header_not_opened, true},
+        {"SOUT{ENTER}", 1, working_copy_gone, true},
     };
     for (const command_case& c : cases) {
         SCOPED_TRACE(c.keys);

@@ -148,7 +148,7 @@ TEST(ClipPass, ARenameThatFailsEndsTheProgramAndLeavesTheClipFile) {
         write_bytes(dir / "VPLAY.EXE", bytes(script.begin(), script.end()));
         fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
         run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "H" + command});
-        EXPECT_EQ(run.status, 0) << command << run.err;
+        EXPECT_EQ(run.status, 1) << command << run.err;
         EXPECT_TRUE(run.out.ends_with("#2 Rename failed.\n\r")) << command << run.out;
         ASSERT_FALSE(run.trace.empty()) << command;
         EXPECT_EQ(run.trace.back(), "closegraph") << command;

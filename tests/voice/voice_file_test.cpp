@@ -56,7 +56,7 @@ TEST(AdjustHeaderDeathTest, AFileThatCannotBeOpenedEndsTheProgram) {
             std::freopen("out.txt", "w", stdout);
             adjust_header("MISSING.VOC");
         },
-        testing::ExitedWithCode(0), "");
+        testing::ExitedWithCode(1), "");
     EXPECT_EQ(read_text("out.txt"), "\a\a\aError opening header of MISSING.VOC. Fix problem and rerun.\n\n\r");
 }
 
