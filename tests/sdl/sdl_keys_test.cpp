@@ -85,6 +85,45 @@ TEST(SdlKeys, EachPressIsOneKey) {
     }
 }
 
+key_event down_at(SDL_Scancode scancode, char32_t character, uint16_t modifiers = KMOD_NONE) {
+    key_event event = down(static_cast<SDL_Keycode>(character), modifiers);
+    event.scancode = scancode;
+    return event;
+}
+
+// Under a layout whose letters the code page lacks, a key is the same
+// physical key of a US layout; what the code page has is typed as it is.
+TEST(SdlKeys, KeysTheCodePageLacksAreTheUsLayoutsKeys) {
+    const press_case cases[] = {
+        {"Cyrillic short i on Q", {down_at(SDL_SCANCODE_Q, U'\u0439'), text("\u0439")}, {{'q'}}},
+        {"with Shift", {down_at(SDL_SCANCODE_Q, U'\u0439', KMOD_LSHIFT), text("\u0419")}, {{'Q'}}},
+        {"with Caps Lock", {down_at(SDL_SCANCODE_R, U'\u043a', KMOD_CAPS), text("\u041a")}, {{'R'}}},
+        {"Shift and Caps Lock", {down_at(SDL_SCANCODE_R, U'\u043a', KMOD_CAPS | KMOD_LSHIFT), text("\u043a")}, {{'r'}}},
+        {"Cyrillic yo on the grave key", {down_at(SDL_SCANCODE_GRAVE, U'\u0451'), text("\u0451")}, {{'`'}}},
+        {"Cyrillic ha on a bracket, shifted",
+         {down_at(SDL_SCANCODE_LEFTBRACKET, U'\u0445', KMOD_RSHIFT), text("\u0425")}, {{'{'}}},
+        {"Hebrew shin on A", {down_at(SDL_SCANCODE_A, U'\u05e9'), text("\u05e9")}, {{'a'}}},
+        {"Arabic dad on Q", {down_at(SDL_SCANCODE_Q, U'\u0636'), text("\u0636")}, {{'q'}}},
+        {"Ctrl", {down_at(SDL_SCANCODE_S, U'\u044b', KMOD_LCTRL), text("\u044b")}, {{19}}},
+        {"Alt", {down_at(SDL_SCANCODE_X, U'\u0447', KMOD_LALT)}, {{0, 45}}},
+        {"right Alt typing the layout's letter", {down_at(SDL_SCANCODE_Q, U'\u0439', KMOD_RALT), text("\u0439")},
+         {{0, 16}}},
+        {"AltGr typing what the code page has", {down_at(SDL_SCANCODE_Q, U'\u0439', KMOD_RALT), text("@")}, {{'@'}}},
+        {"a character the code page has stays", {down_at(SDL_SCANCODE_SLASH, U'.'), text(".")}, {{'.'}}},
+        {"Greek alpha stays, the code page has it", {down_at(SDL_SCANCODE_A, U'\u03b1'), text("\u03b1")}, {{224}}},
+        {"a Latin layout's key without a code types nothing",
+         {down_at(SDL_SCANCODE_E, U'e', KMOD_RALT), text("\u20ac")}, {}},
+        {"a key the US layout has no character for", {down_at(SDL_SCANCODE_INTERNATIONAL1, U'\u3080'), text("\u3080")},
+         {}},
+        {"one stand-in per press", {down_at(SDL_SCANCODE_Q, U'\u0439'), text("\u0439\u0439")}, {{'q'}}},
+        {"presses in a row",
+         {down_at(SDL_SCANCODE_Q, U'\u0439'), text("\u0439"), down(SDLK_RETURN), down_at(SDL_SCANCODE_W, U'\u0446'),
+          text("\u0446")},
+         {{'q'}, {13}, {'w'}}},
+    };
+    for (const press_case& c : cases) EXPECT_EQ(type_batch(c.events).keys, c.keys) << c.what;
+}
+
 TEST(SdlKeys, NonPrintingKeysComeFromTheKeyDown) {
     struct key_case {
         SDL_Keycode key;
@@ -159,10 +198,12 @@ TEST(SdlKeys, OnlyKeyDownAndTextEventsAreKeys) {
 
     event.type = SDL_KEYDOWN;
     event.key.keysym.mod = KMOD_LALT;
+    event.key.keysym.scancode = SDL_SCANCODE_A;
     auto described = describe_key_event(event);
     ASSERT_TRUE(described);
     EXPECT_EQ(described->kind, key_event::key_down);
     EXPECT_EQ(described->key, SDLK_a);
+    EXPECT_EQ(described->scancode, SDL_SCANCODE_A);
     EXPECT_EQ(described->modifiers, KMOD_LALT);
 
     SDL_Event typed{};

@@ -1,6 +1,8 @@
 #include "platform/sdl/sdl_keys.h"
 
 #include <iterator>
+#include <optional>
+#include <vector>
 
 #include "platform/keys.h"
 
@@ -76,6 +78,63 @@ std::optional<dos_key> non_printing_key(SDL_Keycode key, uint16_t modifiers) {
 
 bool is_letter(SDL_Keycode key) { return key >= SDLK_a && key <= SDLK_z; }
 
+// The keys of a US layout that type a character other than a letter: plain
+// and with Shift.
+struct us_symbol_key {
+    SDL_Scancode scancode;
+    char plain, shifted;
+};
+const us_symbol_key us_symbol_keys[] = {
+    {SDL_SCANCODE_1, '1', '!'},           {SDL_SCANCODE_2, '2', '@'},
+    {SDL_SCANCODE_3, '3', '#'},           {SDL_SCANCODE_4, '4', '$'},
+    {SDL_SCANCODE_5, '5', '%'},           {SDL_SCANCODE_6, '6', '^'},
+    {SDL_SCANCODE_7, '7', '&'},           {SDL_SCANCODE_8, '8', '*'},
+    {SDL_SCANCODE_9, '9', '('},           {SDL_SCANCODE_0, '0', ')'},
+    {SDL_SCANCODE_MINUS, '-', '_'},       {SDL_SCANCODE_EQUALS, '=', '+'},
+    {SDL_SCANCODE_LEFTBRACKET, '[', '{'}, {SDL_SCANCODE_RIGHTBRACKET, ']', '}'},
+    {SDL_SCANCODE_BACKSLASH, '\\', '|'}, {SDL_SCANCODE_NONUSBACKSLASH, '\\', '|'},
+    {SDL_SCANCODE_SEMICOLON, ';', ':'},   {SDL_SCANCODE_APOSTROPHE, '\'', '"'},
+    {SDL_SCANCODE_GRAVE, '`', '~'},       {SDL_SCANCODE_COMMA, ',', '<'},
+    {SDL_SCANCODE_PERIOD, '.', '>'},      {SDL_SCANCODE_SLASH, '/', '?'},
+};
+
+// What the physical key types on a US layout, with Shift and Caps Lock as
+// given; nothing for a key that types no character there.
+std::optional<char> us_layout_character(SDL_Scancode scancode, uint16_t modifiers) {
+    bool shift = modifiers & KMOD_SHIFT;
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
+        bool capital = shift != bool(modifiers & KMOD_CAPS);
+        return static_cast<char>((capital ? 'A' : 'a') + (scancode - SDL_SCANCODE_A));
+    }
+    for (const us_symbol_key& entry : us_symbol_keys)
+        if (entry.scancode == scancode) return shift ? entry.shifted : entry.plain;
+    return std::nullopt;
+}
+
+// A key of the layout that types a character the code page lacks. SDL names
+// a printable key by its character; other keys carry the scancode bit.
+bool types_character_without_code(SDL_Keycode key) {
+    return key >= 0x80 && !(key & SDLK_SCANCODE_MASK) && !cp437_from_unicode(static_cast<char32_t>(key));
+}
+
+// The code of each character of the text, none for a character the code
+// page lacks. A malformed byte is no character.
+std::vector<std::optional<uint8_t>> cp437_codes(const std::string& text) {
+    std::vector<std::optional<uint8_t>> codes;
+    for (std::size_t at = 0, length = 1; at < text.size(); at += length) {
+        char32_t character = static_cast<unsigned char>(text[at]);
+        length = 1;
+        if (character < 0x80 || decode_utf8(text, at, &character, &length)) codes.push_back(cp437_from_unicode(character));
+    }
+    return codes;
+}
+
+bool has_no_code(const std::string& text) {
+    for (const std::optional<uint8_t>& code : cp437_codes(text))
+        if (code) return false;
+    return true;
+}
+
 }  // namespace
 
 std::optional<key_event> describe_key_event(const SDL_Event& event) {
@@ -83,6 +142,7 @@ std::optional<key_event> describe_key_event(const SDL_Event& event) {
         key_event described;
         described.kind = key_event::key_down;
         described.key = event.key.keysym.sym;
+        described.scancode = event.key.keysym.scancode;
         described.modifiers = event.key.keysym.mod;
         return described;
     }
@@ -98,11 +158,13 @@ std::optional<key_event> describe_key_event(const SDL_Event& event) {
 void dos_keyboard::feed(const key_event& event, keyboard_output* out) {
     if (event.kind == key_event::text_input) {
         if (pending_alt_) {
-            // The plain letter means Alt+letter; anything else is what
-            // AltGr typed.
+            // The plain letter means Alt+letter (on a layout the code page
+            // lacks, the layout's own letter); anything else is what AltGr
+            // typed.
             bool typed_the_letter = event.text.size() == 1 &&
                                     (event.text[0] == static_cast<char>(pending_letter_) ||
                                      event.text[0] == static_cast<char>(pending_letter_ - 'a' + 'A'));
+            if (us_layout_key_ && has_no_code(event.text)) typed_the_letter = true;
             if (typed_the_letter) {
                 settle_pending(out);
                 return;
@@ -119,6 +181,17 @@ void dos_keyboard::feed(const key_event& event, keyboard_output* out) {
     drop_text_ = false;
     SDL_Keycode key = event.key;
     uint16_t modifiers = event.modifiers;
+    us_layout_key_ = false;
+    us_typed_.reset();
+    if (types_character_without_code(key)) {
+        if (auto plain = us_layout_character(event.scancode, KMOD_NONE)) {
+            us_layout_key_ = true;
+            key = static_cast<SDL_Keycode>(*plain);
+            // Ctrl and Alt type nothing; AltGr is settled by its text.
+            if (!(modifiers & (KMOD_CTRL | KMOD_ALT)))
+                us_typed_ = static_cast<uint8_t>(*us_layout_character(event.scancode, modifiers));
+        }
+    }
 
     if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (modifiers & KMOD_ALT)) {
         ++out->fullscreen_toggles;
@@ -148,7 +221,11 @@ void dos_keyboard::feed(const key_event& event, keyboard_output* out) {
     if (modifiers & (KMOD_CTRL | KMOD_LALT)) drop_text_ = true;
 }
 
-void dos_keyboard::finish(keyboard_output* out) { settle_pending(out); }
+void dos_keyboard::finish(keyboard_output* out) {
+    settle_pending(out);
+    us_layout_key_ = false;
+    us_typed_.reset();
+}
 
 void dos_keyboard::settle_pending(keyboard_output* out) {
     if (!pending_alt_) return;
@@ -159,11 +236,14 @@ void dos_keyboard::settle_pending(keyboard_output* out) {
 }
 
 void dos_keyboard::type_text(const std::string& text, keyboard_output* out) {
-    // A malformed byte is dropped, like a character without a code.
-    for (std::size_t at = 0, length = 1; at < text.size(); at += length) {
-        char32_t character = static_cast<unsigned char>(text[at]);
-        length = 1;
-        if (character >= 0x80 && !decode_utf8(text, at, &character, &length)) continue;
-        if (auto code = cp437_from_unicode(character)) out->keys.push_back({*code, 0});
+    // A character without a code is dropped, unless it is the one the US
+    // layout's key stands in for.
+    for (const std::optional<uint8_t>& code : cp437_codes(text)) {
+        if (code) {
+            out->keys.push_back({*code, 0});
+        } else if (us_typed_) {
+            out->keys.push_back({*us_typed_, 0});
+            us_typed_.reset();
+        }
     }
 }

@@ -4,7 +4,9 @@
 // SDL reports a press twice over, as a key-down and, for printable keys, as
 // text. Characters are taken from the text (so Shift, Caps Lock and the
 // keyboard layout are right); everything else from the key-down, whose text
-// is then dropped.
+// is then dropped. A key whose character the code page lacks (on a Cyrillic,
+// Hebrew, Arabic ... layout) is the same physical key of a US layout, so the
+// one-key commands work under every layout.
 #pragma once
 
 #include <SDL.h>
@@ -19,8 +21,9 @@
 // What the mapping needs of an SDL keyboard event.
 struct key_event {
     enum kind_type { key_down, text_input } kind = key_down;
-    SDL_Keycode key = SDLK_UNKNOWN;  // key_down
-    uint16_t modifiers = KMOD_NONE;  // key_down: SDL_Keymod bits
+    SDL_Keycode key = SDLK_UNKNOWN;                // key_down
+    SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;  // key_down: the physical key
+    uint16_t modifiers = KMOD_NONE;                // key_down: SDL_Keymod bits
     std::string text;                // text_input: UTF-8
 };
 
@@ -59,4 +62,8 @@ private:
     // text (or its absence) tells which.
     std::optional<dos_key> pending_alt_;
     SDL_Keycode pending_letter_ = SDLK_UNKNOWN;
+    // The latest press's key has a character without a code: its letter is
+    // the US layout's, and its text is typed as us_typed_.
+    bool us_layout_key_ = false;
+    std::optional<uint8_t> us_typed_;
 };
