@@ -129,19 +129,17 @@ constexpr std::string_view TEMPORARY_EXTENSION = ".$$$";
 
 std::string tmpfile_name(unsigned number) { return "TMP" + std::to_string(number) + std::string(TEMPORARY_EXTENSION); }
 
+// One of those names: the rest of what mkostemps or tmpfile fill in.
 bool is_temporary_name(std::string_view name) {
     if (!name.ends_with(TEMPORARY_EXTENSION)) return false;
     name.remove_suffix(TEMPORARY_EXTENSION.size());
-    auto all_of = [](std::string_view text, int (*test)(int)) {
-        for (char c : text)
-            if (!test(static_cast<unsigned char>(c))) return false;
-        return true;
+    auto only = [](std::string_view text, int (*test)(int)) {
+        return std::all_of(text.begin(), text.end(), [test](char c) { return test(static_cast<unsigned char>(c)); });
     };
-    if (name.starts_with("COPY")) return name.size() == 10 && all_of(name.substr(4), [](int c) { return std::isalnum(c); });
+    if (name.starts_with("COPY")) return name.size() == 10 && only(name.substr(4), [](int c) { return isalnum(c); });
     if (!name.starts_with("TMP") || name.size() < 4 || name.size() > 8 || name[3] == '0') return false;
     const std::string_view number = name.substr(3);
-    return all_of(number, [](int c) { return std::isdigit(c); }) &&
-           std::stoul(std::string(number)) <= LAST_TMPFILE_NUMBER;
+    return only(number, [](int c) { return isdigit(c); }) && std::stoul(std::string(number)) <= LAST_TMPFILE_NUMBER;
 }
 
 // A name "COPYxxxxxx.$$$" created exclusively in `directory`; -1 on failure.

@@ -42,10 +42,13 @@ TEST(OneEditorPerFolder, ASecondEditorThereIsRefusedAndTheFirstGoesOnUnharmed) {
     // The first editor plays, and its player waits for GO; it notes the
     // files it was given open, which must not include the folder's lock.
     const fs::path playing = bin / "PLAYING", go = bin / "GO", open_files = bin / "FDS";
-    const fs::path player = stand_in_player(bin / "bin", "readlink /proc/$$/fd/* > '" + open_files.string() +
-                                                             "'\ntouch '" + playing.string() + "'\ni=0\nwhile [ ! -e '" +
-                                                             go.string() + "' ] && [ $i -lt 600 ]; do\n"
-                                                             "  sleep 0.1; i=$((i+1))\ndone\n");
+    const std::string script = "readlink /proc/$$/fd/* > '" + open_files.string() + "'\n" +
+                               "touch '" + playing.string() + "'\n" +
+                               "i=0\n" +
+                               "while [ ! -e '" + go.string() + "' ] && [ $i -lt 600 ]; do\n" +
+                               "  sleep 0.1; i=$((i+1))\n" +
+                               "done\n";
+    const fs::path player = stand_in_player(bin / "bin", script);
     child_options first{.argv = {KELDAR_EXE, "ONE"}, .dir = dir.path()};
     first.env = {{"KELDAR_VIDEO", "headless"},
                  {"KELDAR_KEYS", "HSONE{ENTER}YQ"},
