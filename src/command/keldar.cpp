@@ -30,6 +30,7 @@
 #include "platform/keys.h"
 #include "state/globals.h"
 #include "voice/draw_sound.h"
+#include "voice/history.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "window/grwindow.h"
@@ -137,6 +138,7 @@ int shut_down() {
     close_working_copy();
     normvideo();
     clrscr();
+    end_history();
     dos::unlink(SCRATCH_FILE);
     // After a save the working copy is the saved file: nothing is left to
     // delete, and that is a normal end too.
@@ -177,6 +179,7 @@ int keldar_main(int argc, char** argv) {
         return 1;
     }
     dos::remove_stale_temporaries();
+    start_history();
     // A quit asked for before the command loop is carried out at its first key.
     console_install_signal_handlers();
     // A file-size limit shows as a write that falls short, as a full disk did.
@@ -241,6 +244,8 @@ int keldar_main(int argc, char** argv) {
             case 'P': if (ensure_working_copy()) paste(); break;
             case 'S': if (ensure_working_copy()) savefile(); break;
             case 'L': loadfile(); break;
+            case KEY_CTRL_Z: if (ensure_working_copy()) undo_change(); break;
+            case KEY_CTRL_Y: if (ensure_working_copy()) redo_change(); break;
             case 'D': directory(); break;
             case 'Q': done = 1; break;
             default: break;

@@ -116,7 +116,8 @@ void remove_clip(int32_t start, int32_t end) {
     replace_working_copy({.new_file = SCRATCH_FILE,
                           .delete_tested = true,
                           .reopen_failure = "\n\rCould not find " + filename + "\n\r",
-                          .status_line = status_after_replacement::left_to_caller});
+                          .status_line = status_after_replacement::left_to_caller,
+                          .change = "remove"});
 
     // The redraw wiped the box that cut will take away once more.
     setwritemode(XOR_PUT);

@@ -51,7 +51,7 @@ void discard_unfinished_pass() {
     pass_unfinished = false;
 }
 
-void end_clip_pass(FILE* clip, bool every_block_taken, bool aborted, int row) {
+void end_clip_pass(FILE* clip, bool every_block_taken, bool aborted, int row, const char* change) {
     // From here the file is finished or deleted before the next key or
     // pause, where a quit from outside would be carried out.
     pass_unfinished = false;
@@ -76,5 +76,6 @@ void end_clip_pass(FILE* clip, bool every_block_taken, bool aborted, int row) {
     replace_working_copy({.new_file = CLIP_FILE,
                           .delete_tested = false,
                           .reopen_failure = COULD_NOT_OPEN_WORKING_COPY,
-                          .status_line = status_after_replacement::done_for_two_seconds});
+                          .status_line = status_after_replacement::done_for_two_seconds,
+                          .change = change});
 }

@@ -27,5 +27,6 @@ void draw_progress(int row, double column);
 // header; then after Esc "Aborted." with the working copy left alone,
 // otherwise the clip file becomes the working copy and "Done." shows. A clip
 // file that did not take every block, its terminator included, is deleted
-// instead, and the working copy stays as it was.
-void end_clip_pass(FILE* clip, bool every_block_taken, bool aborted, int row);
+// instead, and the working copy stays as it was. `change` names the pass
+// for undo.
+void end_clip_pass(FILE* clip, bool every_block_taken, bool aborted, int row, const char* change);

@@ -99,5 +99,5 @@ void filter() {
         if (kbhit() && getch() == KEY_ESC) aborted = true;
     }
 
-    end_clip_pass(clip, accepted == delivered, aborted, row);
+    end_clip_pass(clip, accepted == delivered, aborted, row, "filter");
 }

@@ -76,5 +76,6 @@ void pastefile(std::string& name) {
     replace_working_copy({.new_file = SCRATCH_FILE,
                           .delete_tested = true,
                           .reopen_failure = COULD_NOT_OPEN_WORKING_COPY,
-                          .status_line = status_after_replacement::cleared});
+                          .status_line = status_after_replacement::cleared,
+                          .change = "paste"});
 }

@@ -129,5 +129,5 @@ void reversefile() {
     }
 
     reader.finish();
-    end_clip_pass(clip, accepted == delivered, aborted, row);
+    end_clip_pass(clip, accepted == delivered, aborted, row, "reverse");
 }

@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "state/globals.h"
+#include "voice/history.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "window/status_line.h"
@@ -26,6 +27,7 @@ void change_sampling() {
         dos::printf("\a");
         return;
     }
+    keep_replaced_header("sampling rate", sound_header);
     sound_header[30] = static_cast<uint8_t>(value);
 
     close_working_copy();

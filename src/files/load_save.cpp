@@ -7,7 +7,6 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "state/globals.h"
-#include "voice/draw_sound.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "window/popup.h"
@@ -56,19 +55,26 @@ void loadfile() {
         return;
     }
     // Copied while the window is still open, so that a copy that fails is
-    // told there and leaves the working copy as it was.
-    if (dos::copy_file(name.c_str(), WORKING_COPY) != 0) {
+    // told there and leaves the working copy as it was. The copy then
+    // replaces the working copy as every change does, which keeps the
+    // recording before it for undo.
+    if (dos::copy_file(name.c_str(), SCRATCH_FILE) != 0) {
         refuse_in_window(window, "Error copying " + name + ".  Hit any key to continue.");
         return;
     }
     remove_grwindow(window, stdscr);
 
-    close_working_copy();
-    reopen_working_copy();
+    // After a save the recording before the Load is the saved file, which
+    // is the user's: undo keeps a copy of it. Without room for that, the
+    // Load still happens and cannot be undone.
+    if (!saved_as.empty()) dos::copy_file(saved_as.c_str(), WORKING_COPY);
     saved_as.clear();
-    filename = name;
-    cleardevice();
-    draw_sound();
+    replace_working_copy({.new_file = SCRATCH_FILE,
+                          .delete_tested = false,
+                          .reopen_failure = COULD_NOT_OPEN_WORKING_COPY,
+                          .status_line = status_after_replacement::left_to_caller,
+                          .change = "load",
+                          .shown_name = name.c_str()});
 }
 
 void savefile() {

@@ -59,6 +59,17 @@ int copy_file(const char* from, const char* to);
 // True when both names reach the same file: the same existing file, or the
 // same path for names that do not exist yet.
 bool same_file(const char* a, const char* b);
+// Renames a regular file that dos::unlink would delete (not read-only) to a
+// new name, as rename does: keeping what would otherwise go. 0 or -1.
+int move_file(const char* from, const char* to);
+
+// A new folder that only the user may enter. 0, or -1 when it cannot be
+// made (a file or folder of that name exists, among other reasons).
+int mkdir(const char* name);
+// Removes the folder and everything in it, or the file or link of that
+// name, never what a link inside points to. 0, or -1 when something of it
+// is left.
+int remove_folder(const char* name);
 
 // A new file "TMP<n>.$$$" in the current directory, created exclusively,
 // opened "wb+", and deleted by dos::fclose. nullptr when none can be made.

@@ -375,4 +375,21 @@ bool same_file(const char* a, const char* b) {
     return ::strcasecmp(lexical_absolute(first).c_str(), lexical_absolute(second).c_str()) == 0;
 }
 
+int move_file(const char* from, const char* to) {
+    const std::string source = resolve_path(from);
+    struct ::stat info;
+    if (::lstat(source.c_str(), &info) != 0) return -1;
+    if (!S_ISREG(info.st_mode) || refused_as_read_only(source)) return -1;
+    return rename(from, to);
+}
+
+int mkdir(const char* name) { return ::mkdir(resolve_path(name).c_str(), 0700) == 0 ? 0 : -1; }
+
+int remove_folder(const char* name) {
+    const std::string path = resolve_path(name);
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return !error && !std::filesystem::exists(std::filesystem::symlink_status(path)) ? 0 : -1;
+}
+
 }  // namespace dos

@@ -6,6 +6,7 @@
 #include "platform/numeric.h"
 #include "state/globals.h"
 #include "voice/draw_sound.h"
+#include "voice/history.h"
 #include "voice/voice_file.h"
 #include "window/status_line.h"
 
@@ -27,30 +28,33 @@ void reopen_working_copy() {
 void replace_working_copy(const replacement_variant& variant) {
     close_working_copy();
 
-    const bool deleted = dos::unlink(WORKING_COPY) == 0;
-    if (!deleted && variant.delete_tested) fatal(1, "#1 update of %s failed.\n\r", filename.c_str());
+    const replaced_copy replaced = keep_replaced_copy(variant.change);
+    if (!replaced.gone && variant.delete_tested) fatal(1, "#1 update of %s failed.\n\r", filename.c_str());
     if (dos::rename(variant.new_file, WORKING_COPY) != 0) fatal(1, "#2 Rename failed.\n\r");
+    if (variant.shown_name) filename = variant.shown_name;
 
-    if (!open_working_copy()) fatal(1, "%s", variant.reopen_failure.c_str());
-
-    cleardevice();
-    draw_sound();
+    reopen_and_redraw(variant.reopen_failure);
 
     switch (variant.status_line) {
-        case status_after_replacement::done_for_two_seconds:
-            // In the colour the redraw left.
-            clear_status_line();
-            moveto(STATUS_X, STATUS_Y);
-            outtext("Done.");
-            dos::sleep(2);
-            clear_status_line();
-            break;
-        case status_after_replacement::cleared:
-            clear_status_line();
-            break;
-        case status_after_replacement::left_to_caller:
-            break;
+        case status_after_replacement::done_for_two_seconds: show_after_redraw("Done."); break;
+        case status_after_replacement::cleared: clear_status_line(); break;
+        case status_after_replacement::left_to_caller: break;
     }
+    if (replaced.lost) show_undo_lost(variant.change);
+}
+
+void reopen_and_redraw(const std::string& reopen_failure) {
+    if (!open_working_copy()) fatal(1, "%s", reopen_failure.c_str());
+    cleardevice();
+    draw_sound();
+}
+
+void show_after_redraw(const char* message) {
+    clear_status_line();
+    moveto(STATUS_X, STATUS_Y);
+    outtext(message);
+    dos::sleep(2);
+    clear_status_line();
 }
 
 bool close_new_file(FILE* file, bool write_terminator) {

@@ -30,12 +30,23 @@ struct replacement_variant {
     bool delete_tested;           // a working copy that cannot be deleted ends the program
     std::string reopen_failure;   // the whole message when the new working copy cannot be opened
     status_after_replacement status_line;
+    const char* change;                  // what undo calls it: "reverse", "paste", ...
+    const char* shown_name = nullptr;    // the name shown from now on; nullptr: unchanged
 };
 
-// Closes main_fptr, deletes the working copy, renames new_file to it, opens
-// it again as main_fptr and redraws the main screen. Every failure on the
-// way ends the program.
+// Closes main_fptr, hands the working copy to the undo history (or deletes
+// it when it cannot be kept), renames new_file to it, opens it again as
+// main_fptr and redraws the main screen. Every failure on the way ends the
+// program.
 void replace_working_copy(const replacement_variant& variant);
+
+// Opens the working copy as main_fptr, clears the screen and draws it: the
+// end of every replacement, and of an undo or redo.
+void reopen_and_redraw(const std::string& reopen_failure);
+
+// A message after a redraw, in the colour the redraw left, for two seconds;
+// then the status line is cleared.
+void show_after_redraw(const char* message);
 
 // Writes the terminator 0 when asked, then flushes and closes `file`, always.
 // False when the file did not take everything written to it: a buffered

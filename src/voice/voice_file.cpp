@@ -1,14 +1,20 @@
 #include "voice/voice_file.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/dos.h"
 #include "platform/fatal.h"
 #include "state/globals.h"
 
 const char* editor_file_reached_by(const char* name) {
-    for (const char* own : {WORKING_COPY, SCRATCH_FILE, CLIP_FILE})
+    for (const char* own : {WORKING_COPY, SCRATCH_FILE, CLIP_FILE, HISTORY_FOLDER})
         if (dos::same_file(name, own)) return own;
+    const std::string path = name;
+    const std::size_t separator = path.find_last_of("\\/");
+    if (separator != std::string::npos && separator > 0 &&
+        dos::same_file(path.substr(0, separator).c_str(), HISTORY_FOLDER))
+        return HISTORY_FOLDER;
     return nullptr;
 }
 
@@ -17,9 +23,28 @@ std::string with_default_extension(std::string name) {
     return name;
 }
 
-void adjust_header(const char* path) {
+namespace {
+
+FILE* open_header_of(const char* path) {
     FILE* file = dos::fopen(path, "rb+");
     if (!file) fatal(1, "\a\a\aError opening header of %s. Fix problem and rerun.\n\n\r", path);
+    return file;
+}
+
+// Writes the header, then closes the file.
+void write_header_into(FILE* file, const char* path, const uint8_t* header) {
+    std::fseek(file, 0, SEEK_SET);
+    numwritten = static_cast<int32_t>(std::fwrite(header, 1, HEADER_SIZE, file));
+    // A buffered write only fails when it is flushed, so the flush counts too.
+    if (numwritten < HEADER_SIZE || std::fflush(file) != 0)
+        fatal(1, "Error saving header area on %s...possible disk full condition.\n\n\r", path);
+    dos::fclose(file);
+}
+
+}  // namespace
+
+void adjust_header(const char* path) {
+    FILE* file = open_header_of(path);
 
     dos::stat(path, &info);
     int32_t length = info.st_size - 31;
@@ -32,10 +57,7 @@ void adjust_header(const char* path) {
     sound_header[28] = static_cast<uint8_t>((rest / 256) & 0xff);
     sound_header[27] = static_cast<uint8_t>((rest - 256 * (rest / 256)) & 0xff);
 
-    std::fseek(file, 0, SEEK_SET);
-    numwritten = static_cast<int32_t>(std::fwrite(sound_header, 1, HEADER_SIZE, file));
-    // A buffered write only fails when it is flushed, so the flush counts too.
-    if (numwritten < HEADER_SIZE || std::fflush(file) != 0)
-        fatal(1, "Error saving header area on %s...possible disk full condition.\n\n\r", path);
-    dos::fclose(file);
+    write_header_into(file, path, sound_header);
 }
+
+void write_header(const char* path, const uint8_t* header) { write_header_into(open_header_of(path), path, header); }

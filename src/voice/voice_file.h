@@ -20,10 +20,14 @@
 constexpr const char* WORKING_COPY = "KDSUB.VOC";
 constexpr const char* CLIP_FILE = "CLPKEL.VOC";
 constexpr const char* SCRATCH_FILE = "KELDAR.$$$";
+// The folder of the session's undo history, made beside the working copy
+// so that keeping a replaced working copy is a rename.
+constexpr const char* HISTORY_FOLDER = "KDUNDO.$$$";
 
-// The one of those three that `name` reaches, in any spelling or path, or
-// nullptr. A recording kept, saved or clipped under one of them would be
-// deleted or overwritten by the editor's own work.
+// The one of those four that `name` reaches, in any spelling or path, or
+// nullptr; a file inside the history folder reaches the folder. A recording
+// kept, saved or clipped under one of them would be deleted or overwritten
+// by the editor's own work.
 const char* editor_file_reached_by(const char* name);
 
 // A name given without a '.' is a voice file's: it gets ".VOC".
@@ -37,3 +41,7 @@ constexpr int32_t SMALLEST_VOICE_FILE = HEADER_SIZE + 1;
 // at `path`, with the block length set from the file's size. Fatal when the
 // file cannot be opened or the header cannot be written.
 void adjust_header(const char* path);
+
+// Writes `header` as it is over the first 32 bytes of the closed file at
+// `path`, fatal as adjust_header is.
+void write_header(const char* path, const uint8_t* header);
