@@ -6,6 +6,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "state/globals.h"
+#include "voice/voice_file.h"
 #include "window/popup.h"
 #include "window/status_line.h"
 #include "window/text_entry.h"
@@ -20,6 +21,13 @@ constexpr std::size_t LONGEST_NAME = 12;  // 8 + "." + 3
 std::string shown_name(const std::string& name) {
     if (name.size() <= LONGEST_NAME) return name;
     return name.substr(0, LONGEST_NAME - 1) + "~";
+}
+
+// The editor's undo history is no file of the user's.
+bool is_history_folder(const std::string& filespec, const std::string& name) {
+    const std::size_t separator = filespec.find_last_of("\\/");
+    const std::string folder = separator == std::string::npos ? "" : filespec.substr(0, separator + 1);
+    return dos::same_file((folder + name).c_str(), HISTORY_FOLDER);
 }
 
 }  // namespace
@@ -39,8 +47,8 @@ void directory() {
     // Every kind of entry is listed.
     const int every_entry = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_LABEL | FA_DIREC | FA_ARCH;
     for (int found = findfirst(filespec.c_str(), &block, every_entry); found == 0; found = findnext(&block)) {
-        // The directory itself and its parent.
-        if (block.ff_name[0] == '.') continue;
+        // The directory itself, its parent, and the undo history.
+        if (block.ff_name[0] == '.' || is_history_folder(filespec, block.ff_name)) continue;
         if (on_page == NAMES_PER_PAGE) {
             outtextxy(10, y + 20, "Press any key to continue...");
             wait_for_whole_key();
