@@ -1,0 +1,384 @@
+// Ctrl+Z and Ctrl+Y, run as the built program. The working copy at each
+// point is saved with S under a name of its own and compared byte for byte
+// afterwards; a save in between is no change, and the history outlives it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/run.h"
+
+namespace {
+
+constexpr const char* FOLDER = "KDUNDO.$$$";
+
+bytes recording(size_t count, unsigned step, uint8_t time_constant = 166) {
+    bytes samples(count);
+    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<uint8_t>(i * step + 3);
+    return make_voc(samples, time_constant);
+}
+
+const bytes original = recording(6000, 7);
+const bytes other = recording(2500, 5, 131);
+
+bytes reversed(const bytes& voc) {
+    bytes result = voc;
+    std::reverse(result.begin() + 32, result.end() - 1);
+    return result;
+}
+
+void put_player(const fs::path& dir, const std::string& script) {
+    const std::string text = "#!/bin/sh\n" + script;
+    write_bytes(dir / "VPLAY.EXE", bytes(text.begin(), text.end()));
+    fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
+}
+
+std::string repeat(const std::string& keys, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += keys;
+    return all;
+}
+
+// The file name the main screen shows, each time it is drawn.
+std::vector<std::string> names_shown(const run_result& run) {
+    std::vector<std::string> names;
+    for (const std::string& line : run.trace_with("text 150 25 14 ")) names.push_back(line.substr(15));
+    return names;
+}
+
+struct move {
+    std::string keys;
+    std::string change;  // as undo names it; empty: no change
+    int bells = 0;       // the refusal's
+    std::string shown;   // the name shown after it, when it changes
+};
+
+struct sequence_case {
+    std::string label;
+    std::vector<move> moves;
+};
+
+TEST(Undo, EveryChangeIsUndoneAndRedoneByteForByteWithItsName) {
+    const move reverse{"R", "reverse"}, filter{"F5{ENTER}", "filter"}, rate{"M200{ENTER}", "sampling rate"},
+        remove{"C  R", "remove"}, paste{"P OTHER{ENTER}", "paste"}, load{"LOTHER{ENTER}", "load", 0, "OTHER.VOC"},
+        load_back{"LIN{ENTER}", "load", 0, "IN.VOC"};
+    // Not changes: passes cut short, refusals, a clip saved, the listing,
+    // help and the player.
+    const move aborted_reverse{"R{~}{ESC}", ""}, aborted_filter{"F5{ENTER}{~}{ESC}", ""}, no_filter{"F{ENTER}", ""},
+        refused_rate{"M999{ENTER}", "", 1}, refused_paste{"P NOSUCH{ENTER} ", "", 3},
+        refused_load{"LNOSUCH{ENTER} ", "", 3}, clip_saved{"C  SPART{ENTER}", ""}, listing{"D{ENTER} ", ""},
+        help{"{F1} ", ""}, heard{"H", ""};
+    const sequence_case cases[] = {
+        {"reverse", {reverse}},
+        {"filter", {filter}},
+        {"sampling rate", {rate}},
+        {"remove", {remove}},
+        {"paste", {paste}},
+        {"load", {load}},
+        {"each in turn", {reverse, filter, rate, remove, paste, load, load_back}},
+        {"with refusals and aborted passes between",
+         {aborted_reverse, reverse, refused_rate, no_filter, rate, clip_saved, aborted_filter, paste, refused_paste,
+          heard, load, refused_load, listing, remove, help, filter}},
+    };
+    for (const sequence_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", original);
+        write_bytes(dir / "OTHER.VOC", other);
+        put_player(dir.path(), "exit 0\n");
+
+        std::string keys = "SA0{ENTER}";
+        std::vector<std::string> changes, shown = {"IN.VOC"};
+        int bells = 2;  // Ctrl+Z and Ctrl+Y once there is nothing left
+        for (const move& m : c.moves) {
+            keys += m.keys;
+            bells += m.bells;
+            if (m.change.empty()) continue;
+            changes.push_back(m.change);
+            shown.push_back(m.shown.empty() ? shown.back() : m.shown);
+            keys += "SA" + std::to_string(changes.size()) + "{ENTER}";
+        }
+        const int n = static_cast<int>(changes.size());
+        for (int k = n - 1; k >= 0; --k) keys += "{#26}SU" + std::to_string(k) + "{ENTER}";
+        keys += "{#26}";
+        for (int k = 1; k <= n; ++k) keys += "{#25}SR" + std::to_string(k) + "{ENTER}";
+        keys += "{#25}Q";
+
+        const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = keys});
+        // The last Ctrl+Y makes the working copy again after the save.
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.bells(), bells);
+        EXPECT_EQ(read_bytes(dir / "A0.VOC"), original);
+        for (int k = 0; k < n; ++k) EXPECT_EQ(read_bytes(dir / ("U" + std::to_string(k) + ".VOC")),
+                                              read_bytes(dir / ("A" + std::to_string(k) + ".VOC"))) << k;
+        for (int k = 1; k <= n; ++k) EXPECT_EQ(read_bytes(dir / ("R" + std::to_string(k) + ".VOC")),
+                                               read_bytes(dir / ("A" + std::to_string(k) + ".VOC"))) << k;
+        if (n > 0) EXPECT_NE(read_bytes(dir / "A1.VOC"), original);
+
+        // Each undo and redo says what it took back, and redraws the name
+        // shown with that recording.
+        std::vector<std::string> said, expected_said, names_expected;
+        for (int k = n - 1; k >= 0; --k) expected_said.push_back("Undone: " + changes[k]);
+        for (int k = 0; k < n; ++k) expected_said.push_back("Redone: " + changes[k]);
+        for (const std::string& line : run.trace)
+            if (line.rfind("text 10 340 7 Undone: ", 0) == 0 || line.rfind("text 10 340 7 Redone: ", 0) == 0)
+                said.push_back(line.substr(14));
+        EXPECT_EQ(said, expected_said);
+        const std::vector<std::string> names = names_shown(run);
+        ASSERT_GE(names.size(), static_cast<size_t>(2 * n));
+        for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(names[names.size() - 2 * n + k], shown[n - 1 - k]) << k;
+            EXPECT_EQ(names[names.size() - n + k], shown[k + 1]) << k;
+        }
+
+        EXPECT_EQ(read_bytes(dir / "IN.VOC"), original);
+        EXPECT_EQ(read_bytes(dir / "OTHER.VOC"), other);
+        EXPECT_FALSE(fs::exists(dir / FOLDER));
+    }
+}
+
+TEST(Undo, TheSamplerWorksWithoutSavesBetween) {
+    struct done_case {
+        std::string keys;
+        bytes expected;
+    };
+    const bytes hello = read_bytes(sample_voc());
+    const done_case cases[] = {
+        {"RF5{ENTER}{#26}{#26}SOUT{ENTER}Q", hello},
+        {"R{#26}{#25}SOUT{ENTER}Q", reversed(hello)},
+        // A new change drops what could be redone.
+        {"RR{#26}M7{ENTER}{#25}{#26}{#26}{#26}SOUT{ENTER}Q", hello},
+    };
+    for (const done_case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        temp_dir dir;
+        write_bytes(dir / "HELLO.VOC", hello);
+        const run_result run = run_keldar(dir.path(), {.args = {"HELLO"}, .keys = c.keys});
+        ASSERT_EQ(run.status, 255) << run.err;
+        EXPECT_EQ(read_bytes(dir / "OUT.VOC"), c.expected);
+        EXPECT_EQ(read_bytes(dir / "HELLO.VOC"), hello);
+        EXPECT_FALSE(fs::exists(dir / FOLDER));
+    }
+}
+
+TEST(Undo, ThirtyThreeChangesKeepThirtyTwo) {
+    temp_dir dir;
+    write_bytes(dir / "IN.VOC", original);
+    // The player counts the kept working copies.
+    put_player(dir.path(), "ls 'KDUNDO.$$$' | wc -l > COUNT\n");
+    const std::string keys = repeat("R", 33) + "H" + repeat("{#26}", 33) + "SOUT{ENTER}Q";
+    const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = keys});
+    ASSERT_EQ(run.status, 255) << run.err;
+    EXPECT_EQ(std::stoi(read_text(dir / "COUNT")), 32);
+    // Back to the recording after the first change, the one before it lost.
+    EXPECT_EQ(read_bytes(dir / "OUT.VOC"), reversed(original));
+    EXPECT_EQ(run.bells(), 1);
+    EXPECT_EQ(run.trace_with("text 10 340 7 Undone: reverse").size(), 32u);
+}
+
+TEST(Undo, AChangeWhoseRecordingCannotBeKeptStillHappensAndSaysSo) {
+    if (std::system("prlimit --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
+    const std::string load_lost = "text 10 340 7 Undo lost: the recording before this load could not be kept.";
+    const std::string filter_lost = "text 10 340 7 Undo lost: the recording before this filter could not be kept.";
+    struct lost_case {
+        std::string label;
+        std::string player;  // what H does
+        std::string keys;
+        std::string shown;
+        bytes saved;         // OUT.VOC
+        int bells;
+    };
+    const std::string limit_toggle = "if [ \"$(prlimit --pid $PPID --fsize --noheadings --raw -o SOFT)\" = unlimited ]; "
+                                     "then exec prlimit --pid $PPID --fsize=20000:; fi\n"
+                                     "exec prlimit --pid $PPID --fsize=unlimited:\n";
+    const bytes big = recording(30000, 3);
+    // What the filter makes of the reversed recording, from a run that keeps it.
+    const bytes filtered_reversed = [&] {
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", big);
+        run_keldar(dir.path(), {.args = {"IN"}, .keys = "RF5{ENTER}SOUT{ENTER}Q"});
+        return read_bytes(dir / "OUT.VOC");
+    }();
+    const lost_case cases[] = {
+        // After a save the recording before a Load has to be copied, and
+        // the disk is full: OTHER.VOC (2533 bytes) fits, the 30033 do not.
+        {"a full disk", limit_toggle, "HSSAVED{ENTER}LOTHER{ENTER}{#26}HSOUT{ENTER}Q", load_lost, other, 1},
+        // The folder taken away: the earlier reverse cannot be undone either.
+        {"the folder gone", "rm -rf 'KDUNDO.$$$'; echo x > 'KDUNDO.$$$'\n",
+         "RHF5{ENTER}{#26}SOUT{ENTER}Q", filter_lost, filtered_reversed, 1},
+    };
+    for (const lost_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", big);
+        write_bytes(dir / "OTHER.VOC", other);
+        put_player(dir.path(), c.player);
+        const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = c.keys});
+        ASSERT_EQ(run.status, 255) << run.err;
+        EXPECT_EQ(run.trace_with(c.shown).size(), 1u);
+        EXPECT_EQ(run.bells(), c.bells);
+        EXPECT_TRUE(run.trace_with("text 10 340 7 Undone").empty());
+        EXPECT_EQ(read_bytes(dir / "OUT.VOC"), c.saved);
+        EXPECT_EQ(read_bytes(dir / "IN.VOC"), big);
+        EXPECT_FALSE(fs::exists(dir / FOLDER));
+    }
+}
+
+TEST(Undo, AnUndoThatCannotKeepTheWorkingCopyChangesNothing) {
+    temp_dir dir;
+    write_bytes(dir / "IN.VOC", original);
+    put_player(dir.path(), "rm -rf 'KDUNDO.$$$'; echo x > 'KDUNDO.$$$'\n");
+    const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "RH{#26} "});
+    ASSERT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.trace_with("text 10 340 14 Cannot undo: the working copy could not be kept.").size(), 1u);
+    EXPECT_EQ(run.bells(), 3);
+    EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), reversed(original));
+}
+
+TEST(Undo, NoHistoryIsLeftHoweverTheProgramEnds) {
+    struct end_case {
+        std::string label;
+        std::string player;
+        std::string keys;
+        int status;
+    };
+    const end_case cases[] = {
+        {"Q", "exit 0\n", "RQ", 0},
+        {"the key script running out", "exit 0\n", "RF5{ENTER}", 3},
+        // The working copy turned into a folder: the next reverse cannot
+        // rename its clip file onto it.
+        {"a fatal error", "rm -f KDSUB.VOC; mkdir KDSUB.VOC\n", "RHR", 0},
+    };
+    for (const end_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", original);
+        put_player(dir.path(), c.player);
+        const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = c.keys});
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        EXPECT_FALSE(fs::exists(dir / FOLDER));
+        EXPECT_EQ(read_bytes(dir / "IN.VOC"), original);
+    }
+}
+
+// Waits until `file` exists, at most a minute.
+bool appears(const fs::path& file) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(file)) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+TEST(Undo, ASignalEndsTheProgramWithoutItsHistory) {
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", original);
+        put_player(dir.path(), "touch PLAYING\nexec sleep 60\n");
+        child_options options{.argv = {KELDAR_EXE, "IN"}, .dir = dir.path()};
+        options.env = {{"KELDAR_VIDEO", "headless"}, {"KELDAR_KEYS", "RH"}};
+        child_process child(options);
+        ASSERT_TRUE(appears(dir / "PLAYING"));
+        EXPECT_TRUE(fs::is_directory(dir / FOLDER));
+        kill(child.pid(), signal_number);
+        const child_result ended = child.wait(60);
+        EXPECT_EQ(ended.status, 0) << ended.err;
+        EXPECT_FALSE(fs::exists(dir / FOLDER));
+        EXPECT_FALSE(fs::exists(dir / "KDSUB.VOC"));
+    }
+}
+
+TEST(Undo, TwoEditorsInTwoFoldersKeepTheirOwn) {
+    // Each holds still in its player until both have made their change.
+    temp_dir a, b;
+    for (const temp_dir* dir : {&a, &b}) {
+        write_bytes(*dir / "IN.VOC", original);
+        put_player(dir->path(), "touch PLAYING\nwhile [ ! -e GO ]; do sleep 0.01; done\n");
+    }
+    child_options first{.argv = {KELDAR_EXE, "IN"}, .dir = a.path()};
+    first.env = {{"KELDAR_VIDEO", "headless"}, {"KELDAR_KEYS", "RH{#26}SOUT{ENTER}Q"}};
+    child_options second{.argv = {KELDAR_EXE, "IN"}, .dir = b.path()};
+    second.env = {{"KELDAR_VIDEO", "headless"}, {"KELDAR_KEYS", "RRHR{#26}{#26}{#26}{#25}SOUT{ENTER}Q"}};
+    child_process one(first), two(second);
+    ASSERT_TRUE(appears(a / "PLAYING"));
+    ASSERT_TRUE(appears(b / "PLAYING"));
+    EXPECT_EQ(list_dir(a / FOLDER).size(), 1u);
+    EXPECT_EQ(list_dir(b / FOLDER).size(), 2u);
+    write_bytes(a / "GO", {});
+    write_bytes(b / "GO", {});
+    EXPECT_EQ(one.wait(60).status, 255);
+    EXPECT_EQ(two.wait(60).status, 255);
+    EXPECT_EQ(read_bytes(a / "OUT.VOC"), original);
+    EXPECT_EQ(read_bytes(b / "OUT.VOC"), reversed(original));
+    EXPECT_FALSE(fs::exists(a / FOLDER));
+    EXPECT_FALSE(fs::exists(b / FOLDER));
+}
+
+TEST(Undo, AHistoryLeftByAKilledRunGoesAtTheNextStart) {
+    temp_dir dir;
+    write_bytes(dir / "IN.VOC", original);
+    fs::create_directory(dir / FOLDER);
+    write_bytes(dir / FOLDER / "1.VOC", original);
+    const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "{#26}"});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.bells(), 1);  // nothing of it to undo
+    EXPECT_FALSE(fs::exists(dir / FOLDER));
+}
+
+TEST(Undo, TheHistoryIsTheEditorsOwn) {
+    struct own_case {
+        std::string label;
+        std::string keys;
+        std::string refusal;  // on the status line
+    };
+    const own_case cases[] = {
+        {"save as the folder", "RSKDUNDO.$$${ENTER} ",
+         "text 10 340 14 Cannot save as KDUNDO.$$$: the editor uses that file. Hit any key to continue."},
+        {"save into it", "RSKDUNDO.$$$\\X{ENTER} ",
+         "text 10 340 14 Cannot save as KDUNDO.$$$: the editor uses that file. Hit any key to continue."},
+        {"a clip saved into it", "RC  Skdundo.$$$/1.VOC{ENTER} ",
+         "text 10 340 14 KDUNDO.$$$ is in use by the editor. Clip not saved. Hit any key to continue."},
+    };
+    for (const own_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", original);
+        const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = c.keys + "{#26}SOUT{ENTER}Q"});
+        ASSERT_EQ(run.status, 255) << run.err;
+        EXPECT_EQ(run.trace_with(c.refusal).size(), 1u);
+        EXPECT_EQ(read_bytes(dir / "OUT.VOC"), original);
+    }
+
+    // Started on a file in a history left behind: the history goes first,
+    // once the folder is the editor's.
+    temp_dir dir;
+    fs::create_directory(dir / FOLDER);
+    write_bytes(dir / FOLDER / "1.VOC", original);
+    const run_result started = run_keldar(dir.path(), {.args = {std::string(FOLDER) + "\\1.VOC"}, .keys = "Q"});
+    EXPECT_EQ(started.status, 0);
+    EXPECT_NE(started.out.find("Could not find KDUNDO.$$$\\1.VOC"), std::string::npos) << started.out;
+    EXPECT_TRUE(list_dir(dir.path()).empty());
+
+    // The listing leaves it out.
+    temp_dir listed;
+    write_bytes(listed / "IN.VOC", original);
+    const run_result listing = run_keldar(listed.path(), {.args = {"IN"}, .keys = "RD*.*{ENTER}"});
+    EXPECT_EQ(listing.status, 3);
+    bool in_listing = false;
+    for (const std::string& line : listing.trace) in_listing = in_listing || line.find("KDUNDO") != std::string::npos;
+    EXPECT_FALSE(in_listing);
+    bool listed_working_copy = false;
+    for (const std::string& line : listing.trace)
+        listed_working_copy = listed_working_copy || line.find("KDSUB.VOC") != std::string::npos;
+    EXPECT_TRUE(listed_working_copy);
+}
+
+}  // namespace
