@@ -160,7 +160,7 @@ TEST(Undo, TheSamplerWorksWithoutSavesBetween) {
         temp_dir dir;
         write_bytes(dir / "HELLO.VOC", hello);
         const run_result run = run_keldar(dir.path(), {.args = {"HELLO"}, .keys = c.keys});
-        ASSERT_EQ(run.status, 255) << run.err;
+        ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(read_bytes(dir / "OUT.VOC"), c.expected);
         EXPECT_EQ(read_bytes(dir / "HELLO.VOC"), hello);
         EXPECT_FALSE(fs::exists(dir / FOLDER));
@@ -174,7 +174,7 @@ TEST(Undo, ThirtyThreeChangesKeepThirtyTwo) {
     put_player(dir.path(), "ls 'KDUNDO.$$$' | wc -l > COUNT\n");
     const std::string keys = repeat("R", 33) + "H" + repeat("{#26}", 33) + "SOUT{ENTER}Q";
     const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = keys});
-    ASSERT_EQ(run.status, 255) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(std::stoi(read_text(dir / "COUNT")), 32);
     // Back to the recording after the first change, the one before it lost.
     EXPECT_EQ(read_bytes(dir / "OUT.VOC"), reversed(original));
@@ -220,7 +220,7 @@ TEST(Undo, AChangeWhoseRecordingCannotBeKeptStillHappensAndSaysSo) {
         write_bytes(dir / "OTHER.VOC", other);
         put_player(dir.path(), c.player);
         const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = c.keys});
-        ASSERT_EQ(run.status, 255) << run.err;
+        ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.trace_with(c.shown).size(), 1u);
         EXPECT_EQ(run.bells(), c.bells);
         EXPECT_TRUE(run.trace_with("text 10 340 7 Undone").empty());
@@ -253,7 +253,7 @@ TEST(Undo, NoHistoryIsLeftHoweverTheProgramEnds) {
         {"the key script running out", "exit 0\n", "RF5{ENTER}", 3},
         // The working copy turned into a folder: the next reverse cannot
         // rename its clip file onto it.
-        {"a fatal error", "rm -f KDSUB.VOC; mkdir KDSUB.VOC\n", "RHR", 0},
+        {"a fatal error", "rm -f KDSUB.VOC; mkdir KDSUB.VOC\n", "RHR", 1},
     };
     for (const end_case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -314,8 +314,8 @@ TEST(Undo, TwoEditorsInTwoFoldersKeepTheirOwn) {
     EXPECT_EQ(list_dir(b / FOLDER).size(), 2u);
     write_bytes(a / "GO", {});
     write_bytes(b / "GO", {});
-    EXPECT_EQ(one.wait(60).status, 255);
-    EXPECT_EQ(two.wait(60).status, 255);
+    EXPECT_EQ(one.wait(60).status, 0);
+    EXPECT_EQ(two.wait(60).status, 0);
     EXPECT_EQ(read_bytes(a / "OUT.VOC"), original);
     EXPECT_EQ(read_bytes(b / "OUT.VOC"), reversed(original));
     EXPECT_FALSE(fs::exists(a / FOLDER));
@@ -352,7 +352,7 @@ TEST(Undo, TheHistoryIsTheEditorsOwn) {
         temp_dir dir;
         write_bytes(dir / "IN.VOC", original);
         const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = c.keys + "{#26}SOUT{ENTER}Q"});
-        ASSERT_EQ(run.status, 255) << run.err;
+        ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.trace_with(c.refusal).size(), 1u);
         EXPECT_EQ(read_bytes(dir / "OUT.VOC"), original);
     }
@@ -363,7 +363,7 @@ TEST(Undo, TheHistoryIsTheEditorsOwn) {
     fs::create_directory(dir / FOLDER);
     write_bytes(dir / FOLDER / "1.VOC", original);
     const run_result started = run_keldar(dir.path(), {.args = {std::string(FOLDER) + "\\1.VOC"}, .keys = "Q"});
-    EXPECT_EQ(started.status, 0);
+    EXPECT_EQ(started.status, 1);
     EXPECT_NE(started.out.find("Could not find KDUNDO.$$$\\1.VOC"), std::string::npos) << started.out;
     EXPECT_TRUE(list_dir(dir.path()).empty());
 
