@@ -4,17 +4,41 @@
 #include "names/dos_path.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+
+#include "names/letter_case.h"
 
 namespace names {
 namespace {
 
-// The on-disk spelling of `component` inside `directory`: the exact name if
-// it exists, otherwise the first case-insensitive match in byte order.
+// The name part (before the last ".") and the extension.
+std::pair<std::string_view, std::string_view> split_extension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
+// How well an entry of a directory matches a component: lower is better.
+enum match : int { typed_name_any_extension = 1, upper_cased = 2, ignoring_case = 3, none = 4 };
+
+match how_matched(std::string_view entry, std::string_view component, const std::string& upper) {
+    if (!same_ignoring_case(entry, component)) return none;
+    // The extension may be the ".VOC" the program added to the typed name.
+    const auto [entry_name, entry_extension] = split_extension(entry);
+    const auto [typed_name, typed_extension] = split_extension(component);
+    if (entry_name == typed_name) return typed_name_any_extension;
+    if (entry == upper) return upper_cased;
+    return ignoring_case;
+}
+
+// The on-disk spelling of `component` inside `directory`. The spelling as
+// given comes first; then the name part as given with its extension in any
+// case; then the spelling upper-cased; then the first case-insensitive
+// match in byte order.
 std::optional<std::string> find_component(const std::string& directory, const std::string& component) {
     const std::string dir = directory.empty() ? "." : directory;
     struct stat info;
@@ -24,10 +48,16 @@ std::optional<std::string> find_component(const std::string& directory, const st
 
     DIR* listing = ::opendir(dir.c_str());
     if (!listing) return std::nullopt;
+    const std::string upper = upper_case_utf8(component);
     std::optional<std::string> best;
+    match best_match = none;
     while (const dirent* entry = ::readdir(listing)) {
         std::string name = entry->d_name;
-        if (::strcasecmp(name.c_str(), component.c_str()) == 0 && (!best || name < *best)) best = std::move(name);
+        const match matched = how_matched(name, component, upper);
+        if (matched < best_match || (matched == best_match && matched != none && name < *best)) {
+            best = std::move(name);
+            best_match = matched;
+        }
     }
     ::closedir(listing);
     return best;

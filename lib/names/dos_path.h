@@ -9,8 +9,11 @@ namespace names {
 
 // The Linux path a DOS name stands for. "\" and "/" both separate, and a
 // leading separator starts at the root. Each component is looked up in its
-// directory: the exact name if it exists, otherwise the first name in byte
-// order that equals it ignoring case. From the first component that matches
+// directory: the exact name if it exists; otherwise a name that has the
+// given name part exactly and the extension in any case (the program adds
+// ".VOC" to a typed name); otherwise the name upper-cased; otherwise the
+// first name in byte order that equals it ignoring case (Latin, Greek and
+// Cyrillic letters, in UTF-8). From the first component that matches
 // nothing on, the rest is kept as given, so a new file gets the spelling it
 // was given. A trailing separator stays; a name that is only "." parts is ".".
 std::string resolve_dos_path(std::string_view dos_name);

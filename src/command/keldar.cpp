@@ -22,6 +22,7 @@
 #include "files/directory.h"
 #include "files/load_save.h"
 #include "files/play.h"
+#include "names/letter_case.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/dos.h"
@@ -198,10 +199,11 @@ int keldar_main(int argc, char** argv) {
         keldar_fatal(3, "no key can arrive: a headless run (KELDAR_VIDEO=headless) takes its keys from KELDAR_KEYS");
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
 
-    std::string typed_name = argv[1];
-    strupr(typed_name.data());
-    filename = typed_name;
-    filename = with_default_extension(filename);
+    // Looked up as typed, before any other spelling; the main screen and
+    // the messages show it upper-cased.
+    const std::string given = with_default_extension(argv[1]);
+    const std::string typed_name = upper_case_utf8(argv[1]);
+    filename = dos::name_from_linux(given);
 
     if (argc > 2) parse_switch(argv[2]);
     if (argc > 3) parse_switch(argv[3]);
@@ -213,7 +215,7 @@ int keldar_main(int argc, char** argv) {
     dos::file_status status;
     if (dos::stat(filename.c_str(), &status) == 0 && status.st_size < SMALLEST_VOICE_FILE)
         keldar_fatal(1, "%s is not a voice file: it holds %d bytes, fewer than the 33 of a header and a terminator",
-                     filename.c_str(), static_cast<int>(status.st_size));
+                     upper_case_utf8(given).c_str(), static_cast<int>(status.st_size));
 
     if (const char* own = editor_file_reached_by(filename.c_str()))
         keldar_fatal(1, "%s is a file the editor writes and deletes: copy the recording to another name first", own);

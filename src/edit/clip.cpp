@@ -66,12 +66,9 @@ void save_clip() {
         return;
     }
 
-    // An existing file of that name is replaced without a question, under
-    // the spelling it has on disk: once deleted, the typed name would no
-    // longer find it, and the clip would appear beside its old name.
-    const std::string target = dos::resolve_path(cutname.c_str());
-    dos::unlink(target.c_str());
-    if (dos::rename(CLIP_FILE, target.c_str()) != 0) {
+    // An existing file of that name is replaced without a question, in one
+    // step and under the spelling it has on disk.
+    if (dos::replace_file(CLIP_FILE, cutname.c_str()) != 0) {
         show_status_error("Error renaming tmp file. Duplicate file? Hit any key to continue.");
         return;
     }

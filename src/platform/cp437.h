@@ -15,7 +15,3 @@ extern const char32_t cp437_characters[256];
 // code page holds at 128-255, and the Greek beta and mu, which it drew with
 // the glyphs of the sharp s and the micro sign. Nothing for the rest.
 std::optional<uint8_t> cp437_from_unicode(char32_t character);
-
-// Decodes the UTF-8 character starting at text[at]; false for a malformed
-// or overlong sequence.
-bool decode_utf8(const std::string& text, std::size_t at, char32_t* character, std::size_t* length);

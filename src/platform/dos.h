@@ -1,11 +1,12 @@
 // DOS file, directory and process services on a Linux file system.
 //
-// The program speaks DOS names: upper case, "\" as separator. Opening,
-// testing, deleting, renaming or copying an existing file resolves each path
-// component case-insensitively against its directory (an exact match first,
-// otherwise the first match in sorted order); "\" and "/" both separate; a
-// name that matches nothing is used as given, so a new file gets the spelling
-// the program or the user gave.
+// The program speaks DOS names: upper case, "\" as separator, code page 437.
+// Opening, testing, deleting, renaming or copying an existing file resolves
+// each path component case-insensitively against its directory (the
+// spelling typed first, then the upper-cased one, otherwise the first match
+// in sorted order); "\" and "/" both separate; a name that matches nothing
+// is used as given, so a new file gets the spelling the program or the user
+// gave.
 //
 // Calls whose names clash with the C library live in namespace dos; the
 // others carry their DOS names.
@@ -14,12 +15,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dos {
 
 // The Linux path a DOS name stands for, resolved as described above.
 std::string resolve_path(const char* dos_name);
+
+// Names cross to Linux here: the program's names are code page 437, as
+// typed and shown, and Linux names are UTF-8.
+// The Linux spelling of a DOS name: each code as the character it shows.
+std::string linux_name(std::string_view dos_name);
+// A Linux name as the screen can show it: each character as its code, and
+// "?" for one that code page 437 lacks or a byte that is not UTF-8.
+std::string shown_name(std::string_view linux_name);
+// shown_name, for a name the program goes on to use (the command line's):
+// where the two differ, the DOS name is remembered as standing for this
+// Linux name, so that it finds that file again.
+std::string name_from_linux(std::string_view linux_name);
 
 // fopen through name resolution. Modes as in C ("rb+", "wb+", ...). A
 // read-only file is not opened for writing or update (errno EACCES).
@@ -108,7 +122,7 @@ constexpr int FA_DIREC = 0x10;
 constexpr int FA_ARCH = 0x20;
 
 struct ffblk {
-    std::string ff_name;  // as stored on disk; may be longer than 8.3
+    std::string ff_name;  // as stored on disk, in code page 437 (see shown_name); may be longer than 8.3
     int ff_attrib = 0;
     int32_t ff_fsize = 0;
     // Search state: the sorted matches and the next one to hand out.
@@ -138,5 +152,9 @@ int spawnvp(int mode, const char* path, const std::vector<std::string>& args);
 
 // --- Strings ---
 
+// Letters whose capital code page 437 also holds are upper-cased ("käse"
+// becomes "KÄSE"); the others stay.
 char* strupr(char* text);
+// The capital of one code-page-437 letter, as strupr makes it.
+uint8_t upper_case_code(uint8_t code);
 char* itoa(int value, char* buffer, int radix);

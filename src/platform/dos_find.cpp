@@ -33,8 +33,7 @@ bool part_matches(const std::string& pattern, const std::string& text) {
             if (at < text.size()) ++at;
             continue;
         }
-        if (at >= text.size() ||
-            std::tolower(static_cast<unsigned char>(text[at])) != std::tolower(static_cast<unsigned char>(wanted)))
+        if (at >= text.size() || upper_case_code(static_cast<uint8_t>(text[at])) != upper_case_code(static_cast<uint8_t>(wanted)))
             return false;
         ++at;
     }
@@ -113,7 +112,8 @@ int findfirst(const char* pathname, ffblk* block, int attrib) {
         int descriptor = ::dirfd(listing);
         while (const dirent* entry = ::readdir(listing)) {
             ffblk found;
-            found.ff_name = entry->d_name;
+            // Matched and listed as the screen shows it, one code a character.
+            found.ff_name = dos::shown_name(entry->d_name);
             if (!dos_wildcard_match(pattern.c_str(), found.ff_name.c_str())) continue;
             struct stat info;
             // A dangling link is listed as the link itself.

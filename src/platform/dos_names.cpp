@@ -1,9 +1,66 @@
-// DOS names on a case-sensitive file system.
+// DOS names on a Linux file system. The program's names are code page 437,
+// as the keyboard types them and the screen shows them; Linux names are
+// UTF-8. They are converted here, both ways.
+#include <map>
+
 #include "names/dos_path.h"
+#include "names/utf8.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
+
+namespace {
+
+// DOS names given to Linux names that code page 437 cannot spell, so that
+// the name finds its file again.
+std::map<std::string, std::string, std::less<>>& spelled_by_linux() {
+    static std::map<std::string, std::string, std::less<>> names;
+    return names;
+}
+
+}  // namespace
 
 namespace dos {
 
-std::string resolve_path(const char* dos_name) { return names::resolve_dos_path(dos_name ? dos_name : ""); }
+std::string linux_name(std::string_view dos_name) {
+    if (auto known = spelled_by_linux().find(dos_name); known != spelled_by_linux().end()) return known->second;
+    std::string name;
+    for (char code : dos_name) {
+        const auto byte = static_cast<unsigned char>(code);
+        if (byte < 0x80)
+            name += code;
+        else
+            append_utf8(name, cp437_characters[byte]);
+    }
+    return name;
+}
+
+std::string shown_name(std::string_view linux_name) {
+    std::string name;
+    for (std::size_t at = 0; at < linux_name.size();) {
+        char32_t character;
+        std::size_t length;
+        const auto byte = static_cast<unsigned char>(linux_name[at]);
+        std::optional<uint8_t> code;
+        if (byte < 0x80) {
+            code = byte;
+            length = 1;
+        } else if (decode_utf8(linux_name, at, &character, &length)) {
+            code = cp437_from_unicode(character);
+        } else {
+            length = 1;
+        }
+        name += static_cast<char>(code.value_or('?'));
+        at += length;
+    }
+    return name;
+}
+
+std::string name_from_linux(std::string_view linux_spelling) {
+    std::string name = shown_name(linux_spelling);
+    if (linux_name(name) != linux_spelling) spelled_by_linux().insert_or_assign(name, std::string(linux_spelling));
+    return name;
+}
+
+std::string resolve_path(const char* dos_name) { return names::resolve_dos_path(linux_name(dos_name ? dos_name : "")); }
 
 }  // namespace dos

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "names/dos_path.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/dos.h"
@@ -62,7 +63,8 @@ bool find_program(const std::string& name, std::string* program) {
 
     bool seen_unexecutable = false;
     for (const std::string& directory : directories) {
-        std::string candidate = dos::resolve_path((directory + "/" + name).c_str());
+        // PATH holds Linux names already.
+        std::string candidate = names::resolve_dos_path(directory + "/" + name);
         struct stat info;
         if (::stat(candidate.c_str(), &info) != 0) continue;
         if (!S_ISREG(info.st_mode) || ::access(candidate.c_str(), X_OK) != 0) {

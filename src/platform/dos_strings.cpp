@@ -1,9 +1,12 @@
 // The string and number conversions of the DOS run-time library.
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "names/letter_case.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 
 namespace dos {
@@ -22,9 +25,21 @@ char* gcvt(double value, int digits, char* buffer) {
 
 }  // namespace dos
 
+uint8_t upper_case_code(uint8_t code) {
+    static const std::array<uint8_t, 256> capitals = [] {
+        std::array<uint8_t, 256> table;
+        for (int code = 0; code < 256; ++code) {
+            const char32_t shown = code < 128 ? static_cast<char32_t>(code) : cp437_characters[code];
+            const std::optional<uint8_t> capital = cp437_from_unicode(upper_case(shown));
+            table[code] = capital && shown != upper_case(shown) ? *capital : static_cast<uint8_t>(code);
+        }
+        return table;
+    }();
+    return capitals[code];
+}
+
 char* strupr(char* text) {
-    for (char* at = text; *at; ++at)
-        if (*at >= 'a' && *at <= 'z') *at = static_cast<char>(*at - 'a' + 'A');
+    for (char* at = text; *at; ++at) *at = static_cast<char>(upper_case_code(static_cast<uint8_t>(*at)));
     return text;
 }
 

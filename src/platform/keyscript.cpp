@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "names/utf8.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"

@@ -20,6 +20,46 @@ protected:
     scoped_cwd cwd{dir.path()};
 };
 
+// The program's names are code page 437; Linux names are UTF-8.
+TEST(DosNameConversion, CodePage437AndUtf8BothWays) {
+    struct Case {
+        std::string dos;
+        std::string linux_spelling;
+    };
+    const Case both_ways[] = {
+        {"FROGS.VOC", "FROGS.VOC"},
+        {"k\x84se.voc", "käse.voc"},
+        {"\x90T\x90.VOC", "ÉTÉ.VOC"},
+        {"stra\xe1" "e.voc", "straße.voc"},
+        {"\x9c\xe4\xb0\xfe", "£Σ░■"},
+    };
+    for (const Case& c : both_ways) {
+        EXPECT_EQ(dos::linux_name(c.dos), c.linux_spelling);
+        EXPECT_EQ(dos::shown_name(c.linux_spelling), c.dos);
+    }
+    // What code page 437 lacks is one "?", never one code a byte.
+    const Case shown_only[] = {
+        {"?uro.voc", "€uro.voc"},
+        {"???.voc", "дом.voc"},
+        {"k?se.voc", "k\xe4se.voc"},
+    };
+    for (const Case& c : shown_only) EXPECT_EQ(dos::shown_name(c.linux_spelling), c.dos) << c.linux_spelling;
+}
+
+TEST(DosNameConversion, ANameFromLinuxThatTheCodePageLacksFindsItsFileAgain) {
+    temp_dir dir;
+    scoped_cwd cwd{dir.path()};
+    write_bytes(dir / "€uro.voc", {5});
+    write_bytes(dir / "¤uro.voc", {6});
+    const std::string name = dos::name_from_linux("€uro.voc");
+    EXPECT_EQ(name, "?uro.voc");
+    EXPECT_EQ(dos::resolve_path(name.c_str()), "€uro.voc");
+    dos::file_status status{};
+    EXPECT_EQ(dos::stat(name.c_str(), &status), 0);
+    EXPECT_EQ(dos::name_from_linux("käse.voc"), "k\x84se.voc");
+    EXPECT_EQ(dos::resolve_path("K\x8eSE.VOC"), "K\xc3\x84SE.VOC");
+}
+
 TEST_F(DosNames, FopenUsesTheExistingSpellingAndCreatesNewNamesAsGiven) {
     FILE* read = dos::fopen("FROGS.VOC", "rb");
     ASSERT_NE(read, nullptr);

@@ -60,7 +60,8 @@ TEST(DosStrings, ItoaWritesDigitsInTheRadix) {
     }
 }
 
-TEST(DosStrings, StruprChangesAsciiLettersOnly) {
+// Code page 437: a letter whose capital the code page holds too.
+TEST(DosStrings, StruprUpperCasesLettersWhoseCapitalTheCodePageHolds) {
     struct Case {
         const char* text;
         const char* expected;
@@ -68,7 +69,12 @@ TEST(DosStrings, StruprChangesAsciiLettersOnly) {
     const Case cases[] = {
         {"frogs.voc", "FROGS.VOC"},
         {"Sounds\\a-1_z.$$$", "SOUNDS\\A-1_Z.$$$"},
-        {"\xe4x\x84", "\xe4X\x84"},
+        {"k\x84se", "K\x8eSE"},                // ä
+        {"\x82t\x82", "\x90T\x90"},           // é
+        {"\x87\x91\xa4\x94\x81\x86", "\x80\x92\xa5\x99\x9a\x8f"},  // ç æ ñ ö ü å
+        {"\xe5\xed", "\xe4\xe8"},             // σ φ
+        {"\xe1\x85\xe0\xe6", "\xe1\x85\xe0\xe6"},  // ß à α µ: no capital in the code page
+        {"\xe4X\x8e", "\xe4X\x8e"},           // capitals stay
         {"", ""},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "names/utf8.h"
 #include "platform/keys.h"
 
 namespace {
