@@ -56,7 +56,7 @@ struct piece {
 };
 
 std::string unknown_coding(const char* field, uint32_t code) {
-    return std::string("sound in an unknown coding (") + field + " " + std::to_string(code) + ")";
+    return std::string("unknown ") + field + " " + std::to_string(code);
 }
 
 std::string rate_error(uint64_t rate_hz) {
@@ -86,7 +86,10 @@ public:
         while (position < file.size() && file[position] != terminator) {
             if (file.size() - position < block_header_size) break;  // a block header cut short: nothing more to play
             const uint8_t type = file[position];
-            const std::size_t length = le24(file.data() + position + 1);
+            std::size_t length = le24(file.data() + position + 1);
+            if (type == typed_sound_data && file.size() - position > block_header_size + 4)
+                length = typed_block_length(length, file[position + block_header_size + 4], position + block_header_size,
+                                            file.size(), file.back() == terminator);
             const std::size_t body_start = position + block_header_size;
             const std::span<const uint8_t> body = file.subspan(body_start, std::min(length, file.size() - body_start));
             if (std::string error = read_block(type, body); !error.empty())
@@ -258,6 +261,14 @@ voice_file_summary summarize(const block_parser& parser) {
 }
 
 }  // namespace
+
+uint64_t typed_block_length(uint64_t stated, uint8_t bits, uint64_t body_start, uint64_t file_size,
+                            bool ends_in_terminator) {
+    if (bits != 8 && bits != 16) return stated;
+    const uint64_t written = stated + 12 - 2 * (bits / 8);
+    const uint64_t end = body_start + written;
+    return end == file_size || (ends_in_terminator && end == file_size - 1) ? written : stated;
+}
 
 voice_read_result read_voice(std::span<const uint8_t> file, std::size_t sample_limit, std::size_t frame_limit) {
     block_parser parser;

@@ -49,6 +49,15 @@ struct voice_sound {
     double seconds() const { return rate_hz > 0 ? static_cast<double>(frames()) / rate_hz : 0.0; }
 };
 
+// The length of a type 9 block whose stated length is `stated` and sample
+// size `bits`. sox states (samples + 2) x bytes a sample, as if the block
+// had the two-byte head of type 1, which leaves out 12 - 2 x bytes a sample
+// of what it wrote; a block whose stated length falls short of the file's
+// final terminator, or of its end, by exactly that much is taken to run
+// there, so that its last frames are not lost.
+uint64_t typed_block_length(uint64_t stated, uint8_t bits, uint64_t body_start, uint64_t file_size,
+                            bool ends_in_terminator);
+
 // What the file held, to tell a listener or an editor what became of it.
 struct voice_file_summary {
     int blocks = 0;                    // up to the terminator, of any type

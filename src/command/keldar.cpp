@@ -30,6 +30,7 @@
 #include "platform/graphics.h"
 #include "platform/keys.h"
 #include "state/globals.h"
+#include "voice/conversion.h"
 #include "voice/draw_sound.h"
 #include "voice/history.h"
 #include "voice/replace.h"
@@ -222,12 +223,15 @@ int keldar_main(int argc, char** argv) {
 
     // A copy that fails shows as a working copy that cannot be opened, even
     // when a KDSUB.VOC left from an earlier run is still there to open.
-    if (dos::copy_file(filename.c_str(), WORKING_COPY) == 0) open_working_copy();
+    const editable_copy copy = make_editable_copy(filename.c_str(), WORKING_COPY, filename);
+    if (copy.outcome == copy_outcome::refused) keldar_fatal(1, "%s", copy.message.c_str());
+    if (copy.outcome == copy_outcome::made) open_working_copy();
     if (!main_fptr) fatal(1, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r");
 
     console_set_quit_handler(quit_from_outside);
 
     draw_sound();
+    show_conversion_note(copy.message);
     while (kbhit()) getch();
 
     done = 0;

@@ -8,6 +8,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "state/globals.h"
+#include "voice/conversion.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "window/status_line.h"
@@ -44,6 +45,8 @@ void pastefile(std::string& name) {
         return;
     }
     dos::stat(name.c_str(), &info);
+    std::string conversion_note;
+    if (!take_converted_paste(name, pasted, conversion_note)) return;
     // Its header and its last byte, the terminator, are not pasted.
     const int64_t pasted_samples = static_cast<int64_t>(info.st_size) - SMALLEST_VOICE_FILE;
 
@@ -78,4 +81,5 @@ void pastefile(std::string& name) {
                           .reopen_failure = COULD_NOT_OPEN_WORKING_COPY,
                           .status_line = status_after_replacement::cleared,
                           .change = "paste"});
+    show_conversion_note(conversion_note);
 }

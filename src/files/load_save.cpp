@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "state/globals.h"
+#include "voice/conversion.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "window/popup.h"
@@ -58,8 +59,10 @@ void loadfile() {
     // told there and leaves the working copy as it was. The copy then
     // replaces the working copy as every change does, which keeps the
     // recording before it for undo.
-    if (dos::copy_file(name.c_str(), SCRATCH_FILE) != 0) {
-        refuse_in_window(window, "Error copying " + name + ".  Hit any key to continue.");
+    const editable_copy copy = make_editable_copy(name.c_str(), SCRATCH_FILE, name);
+    if (copy.outcome != copy_outcome::made) {
+        refuse_in_window(window, (copy.outcome == copy_outcome::refused ? copy.message : "Error copying " + name) +
+                                     ".  Hit any key to continue.");
         return;
     }
     remove_grwindow(window, stdscr);
@@ -75,6 +78,7 @@ void loadfile() {
                           .status_line = status_after_replacement::left_to_caller,
                           .change = "load",
                           .shown_name = name.c_str()});
+    show_conversion_note(copy.message);
 }
 
 void savefile() {

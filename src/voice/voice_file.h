@@ -34,6 +34,9 @@ const char* editor_file_reached_by(const char* name);
 std::string with_default_extension(std::string name);
 
 constexpr int HEADER_SIZE = 32;
+// The most samples one block holds: its 24-bit length counts the
+// time-constant and pack bytes too.
+constexpr int32_t MOST_SAMPLES = 0xffffff - 2;
 // The smallest voice file: the header and the terminator.
 constexpr int32_t SMALLEST_VOICE_FILE = HEADER_SIZE + 1;
 

@@ -116,7 +116,7 @@ TEST(VoiceReader, RefusesFilesItCannotPlayWithAOneLineReason) {
                                  1, 0, 1, 0, 0x40, 0x1f, 0, 0, 0x40, 0x1f, 0, 0},
          "not a voice file"},
         {"an unknown pack byte", voc_file().sound(131, {1, 2}, 4).end(),
-         "block at byte 26: sound in an unknown coding (pack byte 4)"},
+         "block at byte 26: unknown pack byte 4"},
         {"an unknown pack byte announced by type 8", voc_file().extended(53926, 0x80, 0).sound(131, {1}).end(),
          "pack byte 128"},
         {"a type 8 time constant giving 256 MHz", voc_file().extended(65535, 0, 0).sound(131, {0x90}).end(),

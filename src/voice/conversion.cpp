@@ -1,0 +1,234 @@
+#include "voice/conversion.h"
+
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "state/globals.h"
+#include "voc/voice_reader.h"
+#include "voice/voice_file.h"
+#include "window/status_line.h"
+
+namespace {
+
+constexpr std::string_view IDENTIFICATION{"Creative Voice File\x1a", 20};
+constexpr uint64_t FIRST_BLOCK = 26;
+constexpr uint8_t TERMINATOR = 0;
+constexpr uint8_t SOUND_DATA = 1;
+constexpr uint8_t TYPED_SOUND_DATA = 9;
+constexpr uint8_t LAST_BLOCK_TYPE = 9;
+
+// Sound takes at most four bytes a frame (16-bit stereo) and the conversion
+// never lowers a rate, so a file much larger than this cannot fit one block;
+// it is refused before it is read into memory.
+constexpr uint64_t LARGEST_CONVERTED_FILE = 4ull * MOST_SAMPLES + (1u << 20);
+
+// The rule over any source of bytes: `read(offset, into, count)` is true
+// when it gave all `count` bytes.
+template <typename Read>
+bool converted_layout(uint64_t size, Read read) {
+    uint8_t head[32];
+    if (size < sizeof head || !read(0, head, sizeof head)) return false;
+    if (std::memcmp(head, IDENTIFICATION.data(), IDENTIFICATION.size()) != 0) return false;
+    if ((head[20] | (head[21] << 8)) != FIRST_BLOCK) return false;
+    uint8_t last_byte = 0;
+    if (!read(size - 1, &last_byte, 1)) return false;
+
+    int blocks = 0;
+    uint64_t position = FIRST_BLOCK;
+    while (position < size) {
+        uint8_t block[4 + 5];  // the block header, and of type 9 the bytes up to the sample size
+        if (!read(position, block, 1)) return false;
+        if (block[0] == TERMINATOR) break;
+        if (block[0] > LAST_BLOCK_TYPE || size - position < 4 || !read(position, block, 4)) return false;
+        uint64_t length = block[1] | (block[2] << 8) | (block[3] << 16);
+        if (block[0] == TYPED_SOUND_DATA && size - position > sizeof block && read(position, block, sizeof block))
+            length = voc::typed_block_length(length, block[8], position + 4, size, last_byte == TERMINATOR);
+        if (length > size - position - 4) return false;
+        position += 4 + length;
+        ++blocks;
+    }
+    const bool one_block_layout = head[26] == SOUND_DATA && head[31] == 0 && blocks == 1;
+    return !one_block_layout;
+}
+
+bool is_converted_file(FILE* file, uint64_t size) {
+    return converted_layout(size, [file](uint64_t offset, uint8_t* into, std::size_t count) {
+        return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(into, 1, count, file) == count;
+    });
+}
+
+// 22050 -> "22,050".
+std::string with_thousands(uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+// "HELLO.VOC: 5 blocks, 16-bit stereo, 22,050 Hz -> one 8-bit mono block".
+std::string conversion_note(const std::string& shown_name, const voc::voice_file_summary& summary) {
+    std::string formats;
+    for (const std::string& format : summary.formats) formats += (formats.empty() ? "" : " and ") + format;
+    if (formats.empty()) formats = "silence";
+    std::string rates = with_thousands(summary.highest_rate_hz) + " Hz";
+    if (summary.lowest_rate_hz != summary.highest_rate_hz)
+        rates = with_thousands(summary.lowest_rate_hz) + " to " + rates;
+    return shown_name + ": " + std::to_string(summary.blocks) + (summary.blocks == 1 ? " block, " : " blocks, ") +
+           formats + (summary.formats.empty() ? ", " : ", " + rates) + " -> one 8-bit mono block";
+}
+
+std::string too_many_samples(const std::string& shown_name) {
+    return shown_name + " holds more than the " + with_thousands(MOST_SAMPLES) + " samples of one block";
+}
+
+bool read_whole(FILE* file, uint64_t size, std::vector<uint8_t>& content) {
+    content.resize(size);
+    return fseeko(file, 0, SEEK_SET) == 0 && std::fread(content.data(), 1, size, file) == size;
+}
+
+uint64_t size_of(FILE* file) {
+    if (fseeko(file, 0, SEEK_END) != 0) return 0;
+    const off_t size = ftello(file);
+    return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+// Whether the file called `name` is converted, and then its conversion.
+// False when it cannot be read.
+bool convert_if_needed(const char* name, const std::string& shown_name, bool& converted, converted_file& result) {
+    FILE* file = dos::fopen(name, "rb");
+    if (!file) return false;
+    const uint64_t size = size_of(file);
+    converted = is_converted_file(file, size);
+    bool read = true;
+    if (converted && size > LARGEST_CONVERTED_FILE) {
+        result.refusal = too_many_samples(shown_name);
+    } else if (converted) {
+        std::vector<uint8_t> content;
+        read = read_whole(file, size, content);
+        if (read) result = convert_voice_file(content, shown_name);
+    }
+    dos::fclose(file);
+    return read;
+}
+
+bool write_all(FILE* file, const std::vector<uint8_t>& bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+}
+
+}  // namespace
+
+bool is_converted_layout(std::span<const uint8_t> file) {
+    return converted_layout(file.size(), [file](uint64_t offset, uint8_t* into, std::size_t count) {
+        if (offset > file.size() || count > file.size() - offset) return false;
+        std::memcpy(into, file.data() + offset, count);
+        return true;
+    });
+}
+
+uint8_t nearest_time_constant(uint32_t rate_hz) {
+    int best = 0;
+    for (int byte = 1; byte < 256; ++byte)
+        if (std::abs(1e6 / (256 - byte) - rate_hz) < std::abs(1e6 / (256 - best) - rate_hz)) best = byte;
+    return static_cast<uint8_t>(best);
+}
+
+std::vector<uint8_t> one_block_file(uint8_t time_constant, std::span<const uint8_t> samples) {
+    const uint32_t length = static_cast<uint32_t>(samples.size()) + 2;
+    std::vector<uint8_t> file(IDENTIFICATION.begin(), IDENTIFICATION.end());
+    // The offset of the first block, then the version 1.10 and its check word.
+    const uint8_t rest_of_header[] = {26, 0, 0x0a, 0x01, 0x29, 0x11};
+    file.insert(file.end(), std::begin(rest_of_header), std::end(rest_of_header));
+    const uint8_t block[] = {SOUND_DATA, uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), time_constant, 0};
+    file.insert(file.end(), std::begin(block), std::end(block));
+    file.insert(file.end(), samples.begin(), samples.end());
+    file.push_back(TERMINATOR);
+    return file;
+}
+
+converted_file convert_voice_file(std::span<const uint8_t> content, const std::string& shown_name) {
+    converted_file result;
+    // Stereo takes two samples a frame until it is made mono.
+    const voc::voice_read_result read =
+        voc::read_voice(content, 2 * static_cast<std::size_t>(MOST_SAMPLES), MOST_SAMPLES);
+    if (read.too_long) {
+        result.refusal = too_many_samples(shown_name);
+        return result;
+    }
+    if (!read.sound) {
+        result.refusal = shown_name + " cannot be converted: " + read.error;
+        return result;
+    }
+    const voc::voice_sound& sound = *read.sound;
+    if (sound.frames() == 0) {
+        result.refusal = shown_name + " holds no sound to edit";
+        return result;
+    }
+    std::vector<uint8_t> samples;
+    samples.reserve(sound.frames());
+    for (std::size_t frame = 0; frame < sound.frames(); ++frame) {
+        int32_t s = sound.samples[frame * static_cast<std::size_t>(sound.channels)];
+        if (sound.channels == 2) s = (s + sound.samples[frame * 2 + 1]) >> 1;
+        samples.push_back(static_cast<uint8_t>((s >> 8) + 128));
+    }
+    result.file = one_block_file(nearest_time_constant(sound.rate_hz), samples);
+    result.note = conversion_note(shown_name, read.summary);
+    return result;
+}
+
+editable_copy make_editable_copy(const char* source, const char* target, const std::string& shown_name) {
+    bool converted = false;
+    converted_file conversion;
+    if (!convert_if_needed(source, shown_name, converted, conversion)) return {copy_outcome::failed, {}};
+    if (!converted) return {dos::copy_file(source, target) == 0 ? copy_outcome::made : copy_outcome::failed, {}};
+    if (conversion.file.empty()) return {copy_outcome::refused, conversion.refusal};
+
+    // Written as the scratch file and renamed over the target, as a copy
+    // is, so that the target is never half-written.
+    FILE* out = dos::create_own_file(SCRATCH_FILE, dos::read_only_file::replaced);
+    if (!out) return {copy_outcome::failed, {}};
+    const bool written = write_all(out, conversion.file);
+    const bool closed = dos::fclose(out) == 0;
+    if (!written || !closed ||
+        (std::strcmp(target, SCRATCH_FILE) != 0 && dos::replace_file(SCRATCH_FILE, target) != 0)) {
+        dos::unlink(SCRATCH_FILE);
+        return {copy_outcome::failed, {}};
+    }
+    return {copy_outcome::made, conversion.note};
+}
+
+bool take_converted_paste(const std::string& name, FILE*& pasted, std::string& note) {
+    bool converted = false;
+    converted_file conversion;
+    std::string refusal;
+    FILE* temporary = nullptr;
+    if (!convert_if_needed(name.c_str(), name, converted, conversion)) {
+        refusal = "Error opening paste file. Hit any key to continue.";
+    } else if (!converted) {
+        return true;
+    } else if (conversion.file.empty()) {
+        refusal = conversion.refusal + ". Hit any key to continue.";
+    } else if (!(temporary = dos::tmpfile()) || !write_all(temporary, conversion.file)) {
+        if (temporary) dos::fclose(temporary);
+        refusal = "Error opening tmp file. Disk Full? Hit any key to continue.";
+    } else {
+        dos::fclose(pasted);
+        pasted = temporary;
+        info.st_size = static_cast<int32_t>(conversion.file.size());
+        note = conversion.note;
+        return true;
+    }
+    dos::fclose(pasted);
+    show_status_error(refusal.c_str());
+    return false;
+}
+
+void show_conversion_note(const std::string& note) {
+    if (note.empty()) return;
+    clear_status_line();
+    setcolor(7);
+    outtextxy(STATUS_X, STATUS_Y, note.c_str());
+    dos::sleep(2);
+    clear_status_line();
+}
