@@ -86,11 +86,15 @@ public:
         while (position < file.size() && file[position] != terminator) {
             if (file.size() - position < block_header_size) break;  // a block header cut short: nothing more to play
             const uint8_t type = file[position];
-            std::size_t length = le24(file.data() + position + 1);
-            if (type == typed_sound_data && file.size() - position > block_header_size + 4)
-                length = typed_block_length(length, file[position + block_header_size + 4], position + block_header_size,
-                                            file.size(), file.back() == terminator);
             const std::size_t body_start = position + block_header_size;
+            std::size_t length = le24(file.data() + position + 1);
+            if (type == typed_sound_data && file.size() - body_start > 4) {
+                const std::size_t stated_end = std::min(file.size(), body_start + length);
+                const std::span<const uint8_t> there =
+                    file.subspan(stated_end, std::min(block_header_size, file.size() - stated_end));
+                length = typed_block_length(length, file[body_start + 4], body_start, file.size(),
+                                            file.back() == terminator, there);
+            }
             const std::span<const uint8_t> body = file.subspan(body_start, std::min(length, file.size() - body_start));
             if (std::string error = read_block(type, body); !error.empty())
                 return "block at byte " + std::to_string(position) + ": " + error;
@@ -263,11 +267,19 @@ voice_file_summary summarize(const block_parser& parser) {
 }  // namespace
 
 uint64_t typed_block_length(uint64_t stated, uint8_t bits, uint64_t body_start, uint64_t file_size,
-                            bool ends_in_terminator) {
+                            bool ends_in_terminator, std::span<const uint8_t> at_stated_end) {
     if (bits != 8 && bits != 16) return stated;
     const uint64_t written = stated + 12 - 2 * (bits / 8);
     const uint64_t end = body_start + written;
-    return end == file_size || (ends_in_terminator && end == file_size - 1) ? written : stated;
+    if (end != file_size && !(ends_in_terminator && end == file_size - 1)) return stated;
+    // A real block where the stated length ends, ending where the file does
+    // or at its final terminator, is read as one.
+    if (at_stated_end.size() == block_header_size && at_stated_end[0] >= sound_data &&
+        at_stated_end[0] <= typed_sound_data) {
+        const uint64_t next_end = body_start + stated + block_header_size + le24(at_stated_end.data() + 1);
+        if (next_end == file_size || (ends_in_terminator && next_end == file_size - 1)) return stated;
+    }
+    return written;
 }
 
 voice_read_result read_voice(std::span<const uint8_t> file, std::size_t sample_limit, std::size_t frame_limit) {

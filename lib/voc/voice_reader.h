@@ -54,9 +54,11 @@ struct voice_sound {
 // had the two-byte head of type 1, which leaves out 12 - 2 x bytes a sample
 // of what it wrote; a block whose stated length falls short of the file's
 // final terminator, or of its end, by exactly that much is taken to run
-// there, so that its last frames are not lost.
+// there, so that its last frames are not lost, unless those bytes are a
+// block of their own. `at_stated_end`: the four bytes there, as far as the
+// file has them.
 uint64_t typed_block_length(uint64_t stated, uint8_t bits, uint64_t body_start, uint64_t file_size,
-                            bool ends_in_terminator);
+                            bool ends_in_terminator, std::span<const uint8_t> at_stated_end);
 
 // What the file held, to tell a listener or an editor what became of it.
 struct voice_file_summary {

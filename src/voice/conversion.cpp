@@ -1,5 +1,6 @@
 #include "voice/conversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -44,8 +45,14 @@ bool converted_layout(uint64_t size, Read read) {
         if (block[0] == TERMINATOR) break;
         if (block[0] > LAST_BLOCK_TYPE || size - position < 4 || !read(position, block, 4)) return false;
         uint64_t length = block[1] | (block[2] << 8) | (block[3] << 16);
-        if (block[0] == TYPED_SOUND_DATA && size - position > sizeof block && read(position, block, sizeof block))
-            length = voc::typed_block_length(length, block[8], position + 4, size, last_byte == TERMINATOR);
+        if (block[0] == TYPED_SOUND_DATA && size - position > sizeof block && read(position, block, sizeof block)) {
+            uint8_t after[4];
+            const uint64_t stated_end = position + 4 + length;
+            const std::size_t there = stated_end < size ? static_cast<std::size_t>(std::min<uint64_t>(4, size - stated_end)) : 0;
+            if (there > 0 && !read(stated_end, after, there)) return false;
+            length = voc::typed_block_length(length, block[8], position + 4, size, last_byte == TERMINATOR,
+                                             {after, there});
+        }
         if (length > size - position - 4) return false;
         position += 4 + length;
         ++blocks;
