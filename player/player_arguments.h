@@ -16,7 +16,8 @@ struct player_arguments {
 // Arguments beginning with "/" are switches; only the part before the first
 // blank counts, which is how "/Q > NUL" arrives as one argument from a
 // caller that runs no command interpreter. Switches other than /Q are
-// ignored, as is case.
+// ignored, as is case. An argument that begins with "/" but names an
+// existing file (a Linux path) is that file.
 player_arguments parse_player_arguments(std::span<const std::string_view> args);
 
 }  // namespace vplay

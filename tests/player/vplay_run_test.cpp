@@ -205,6 +205,8 @@ TEST(VplayRun, TakesTheCommandTailAsTheEditorPassesIt) {
         {{"MISSING.VOC", "/Q", "KDSUB.VOC"}, true},  // the last name is the file
         {{"/X", "KDSUB.VOC"}, false},                 // a switch it does not know is ignored
         {{"/Q > NUL", dos_folder + "\\KDSUB.VOC"}, true},
+        {{"/Q", (dir / "kdsub.voc").string()}, true},  // a Linux path is no switch
+        {{(dir / "kdsub.voc").string()}, false},
     };
     for (const tail_case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
