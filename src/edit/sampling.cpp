@@ -27,7 +27,7 @@ void change_sampling() {
         dos::printf("\a");
         return;
     }
-    keep_replaced_header("sampling rate", sound_header);
+    keep_replaced_header("sampling rate");
     sound_header[30] = static_cast<uint8_t>(value);
 
     close_working_copy();

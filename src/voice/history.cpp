@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -101,6 +100,13 @@ bool add_within_bounds(std::vector<step>& side, const step& added) {
     return !side.empty();
 }
 
+// The open working copy's header as `kept`'s.
+bool read_working_header(step& kept) {
+    kept.bytes = HEADER_SIZE;
+    return std::fseek(main_fptr, 0, SEEK_SET) == 0 &&
+           std::fread(kept.header.data(), 1, HEADER_SIZE, main_fptr) == HEADER_SIZE;
+}
+
 void remove_at_exit() { end_history(); }
 
 // Sets the working copy back to `from`'s last step; the recording it holds
@@ -114,12 +120,10 @@ void restore(std::vector<step>& from, std::vector<step>& to, const char* said, c
     step now = step_of_shown(wanted.change);
 
     if (wanted.file.empty()) {
-        std::fseek(main_fptr, 0, SEEK_SET);
-        if (std::fread(now.header.data(), 1, HEADER_SIZE, main_fptr) < HEADER_SIZE) {
+        if (!read_working_header(now)) {
             show_status_error(refusal);
             return;
         }
-        now.bytes = HEADER_SIZE;
         close_working_copy();
         write_header(WORKING_COPY, wanted.header.data());
     } else {
@@ -176,11 +180,13 @@ replaced_copy keep_replaced_copy(const char* change) {
     return {.gone = dos::unlink(WORKING_COPY) == 0, .lost = true};
 }
 
-void keep_replaced_header(const char* change, const uint8_t* header) {
+void keep_replaced_header(const char* change) {
     forget_all(redo_steps);
     step kept = step_of_shown(change);
-    std::memcpy(kept.header.data(), header, HEADER_SIZE);
-    kept.bytes = HEADER_SIZE;
+    if (!read_working_header(kept)) {
+        forget_all(undo_steps);
+        return;
+    }
     add_within_bounds(undo_steps, kept);
 }
 

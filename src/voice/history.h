@@ -38,9 +38,10 @@ struct replaced_copy {
 // be redone is dropped.
 replaced_copy keep_replaced_copy(const char* change);
 
-// A change rewrites only the working copy's header: `header` is the one it
-// replaces.
-void keep_replaced_header(const char* change, const uint8_t* header);
+// A change is about to rewrite only the header of the open working copy:
+// the header it has now is kept. (Not sound_header: making a clip file sets
+// the block length there to the clip's.)
+void keep_replaced_header(const char* change);
 
 // The status line's word that `change` cannot be undone, after the redraw.
 void show_undo_lost(const char* change);

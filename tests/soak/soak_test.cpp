@@ -81,7 +81,7 @@ std::vector<input_file> make_inputs() {
 // editor's own files, and new ones.
 const char* const typed_names[] = {"HELLO", "S33",    "S34",   "BADLEN",    "MULTI", "NOTES.TXT",
                                    "BIG",   "lower",  "KDSUB", "CLPKEL",    "OUT",   "CLIP.SND",
-                                   "KELDAR.$$$", "*.*", "*.VOC", "NEW"};
+                                   "KELDAR.$$$", "*.*", "*.VOC", "NEW", "KDUNDO.$$$"};
 
 struct script_maker {
     std::mt19937_64 rng;
@@ -96,8 +96,8 @@ struct script_maker {
 
     // One key, or a typed name; `keys` counts the keys it holds.
     std::string token(int* keys) {
-        static const char* const commands[] = {"C", "D", "F", "H", "L", "M", "P", "R", "S",
-                                               "c", "d", "f", "h", "l", "m", "p", "r", "s"};
+        static const char* const commands[] = {"C", "D", "F", "H", "L", "M", "P", "R", "S", "{#26}",
+                                               "c", "d", "f", "h", "l", "m", "p", "r", "s", "{#25}"};
         static const char* const function_keys[] = {"{F1}", "{F1}", "{F2}", "{F3}", "{F4}",  "{F5}", "{F6}",
                                                      "{F7}", "{F8}", "{F9}", "{F10}", "{F11}", "{F12}"};
         static const char* const other_keys[] = {"{HOME}", "{END}", "{PGUP}", "{PGDN}", "{INS}", "{DEL}", "{TAB}"};
@@ -217,6 +217,8 @@ std::vector<std::string> problems_of(const soak_case& c, const child_result& run
     if (has_sanitizer_report(run.err)) problems.push_back("sanitizer report");
     if ((run.status == 0 || run.status == 255) && fs::exists(dir / "KDSUB.VOC"))
         problems.push_back("KDSUB.VOC left after Q");
+    if (!run.timed_out && run.signal == 0 && fs::exists(dir / "KDUNDO.$$$"))
+        problems.push_back("the undo history left behind");
 
     const bool saving = may_save(c.script);
     for (const input_file& in : inputs) {
@@ -308,6 +310,113 @@ TEST(Soak, RandomKeyScriptsNeverCrashHangOrLoseARecording) {
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << runs << " runs went wrong";
     const size_t shown = std::getenv("KELDAR_SOAK_RUNS") ? failures.size() : 10;
     for (size_t i = 0; i < failures.size() && i < shown; ++i) ADD_FAILURE() << failures[i];
+}
+
+// Sessions of whole commands, changes among aborted passes, refusals, saves
+// and other commands, with undo and redo between: after at most 32 changes,
+// undoing everything gives back the recording opened, as it was saved at
+// the start.
+struct session_maker {
+    std::mt19937_64 rng;
+    int saves = 0;
+
+    explicit session_maker(uint64_t seed) : rng(seed) {}
+
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+    std::string rights() {
+        std::string keys;
+        for (int i = below(12); i > 0; --i) keys += "{RIGHT}";
+        return keys;
+    }
+
+    // One command from the command loop back to it; *change when it
+    // changes the recording.
+    std::string command(bool* change) {
+        *change = true;
+        switch (below(20)) {
+            case 0: return "R";
+            case 1: return "F" + std::to_string(below(40)) + "{ENTER}";
+            case 2: return "M" + std::to_string(below(256)) + "{ENTER}";
+            case 3: return "C" + rights() + " " + rights() + " R";
+            case 4: return "P" + rights() + " OTHER{ENTER}";
+            case 5: return "LOTHER{ENTER}";
+            case 6: return "LHELLO{ENTER}";
+            default: break;
+        }
+        *change = false;
+        switch (below(13)) {
+            case 0: return "R{~}{ESC}";
+            case 1: return "F5{ENTER}{~}{ESC}";
+            case 2: return "F{ENTER}";
+            case 3: return "M999{ENTER}";
+            case 4: return "C" + rights() + " " + rights() + " x";
+            case 5: return "C  SCLIP" + std::to_string(++saves) + "{ENTER}";
+            case 6: return "P NOSUCH{ENTER} ";
+            case 7: return "LNOSUCH{ENTER} ";
+            case 8: return "SSAVED" + std::to_string(++saves) + "{ENTER}";
+            case 9: return "D{ENTER} ";
+            case 10: return "{F1} ";
+            case 11: return "H";
+            default: return below(3) ? "{#26}" : "{#25}";
+        }
+    }
+
+    std::string script() {
+        std::string keys = "SOPENED{ENTER}";
+        for (int changes = 0, limit = 1 + below(32); changes < limit;) {
+            bool change = false;
+            keys += command(&change);
+            changes += change;
+        }
+        for (int i = 0; i < 40; ++i) keys += "{#26}";
+        return keys + "SUNDONE{ENTER}Q";
+    }
+};
+
+TEST(Soak, UndoingEveryChangeGivesBackTheRecordingOpened) {
+    const std::vector<input_file> inputs = make_inputs();
+    temp_dir bin;
+    const fs::path player_dir = stand_in_player(bin / "bin", "exit 0\n");
+    // Recordings the commands can edit, the paste and Load files among them.
+    const std::vector<std::string> opened = {"HELLO", "BADLEN", "MULTI", "lower", "S34"};
+    const char* runs_text = std::getenv("KELDAR_SOAK_RUNS");
+    const int runs = runs_text ? std::max(1, std::atoi(runs_text) / 10) : 80;
+    std::atomic<int> next{0};
+    std::mutex failures_lock;
+    std::vector<std::string> failures;
+    auto worker = [&] {
+        for (int i; (i = next++) < runs;) {
+            const uint64_t seed = FIRST_SEED + static_cast<uint64_t>(i);
+            session_maker maker(seed);
+            const std::string typed = opened[seed % opened.size()];
+            const std::string script = maker.script();
+            temp_dir dir;
+            for (const input_file& in : inputs) write_bytes(dir / in.on_disk, in.content);
+            write_bytes(dir / "OTHER.VOC", make_voc(ramp(3000, 9), 140));
+            child_options options;
+            options.argv = {KELDAR_EXE, typed};
+            options.dir = dir.path();
+            options.env = {{"KELDAR_KEYS", script},
+                           {"KELDAR_VIDEO", "headless"},
+                           {"PATH", player_dir.string() + ":/usr/bin:/bin"}};
+            const child_result run = run_child(options, RUN_TIME_BOUND_SECONDS);
+            std::string problem;
+            if (run.status != 0) problem = "exit status " + std::to_string(run.status);
+            else if (!fs::exists(dir / "UNDONE.VOC") || read_bytes(dir / "UNDONE.VOC") != read_bytes(dir / "OPENED.VOC"))
+                problem = "undoing everything did not give back the recording opened";
+            else if (fs::exists(dir / "KDUNDO.$$$")) problem = "the undo history left behind";
+            if (problem.empty()) continue;
+            std::lock_guard<std::mutex> hold(failures_lock);
+            failures.push_back("seed " + std::to_string(seed) + ": keldar " + typed + "\n  script: " + script + "\n  " +
+                               problem + "\n  stderr: " + run.err.substr(0, 2000));
+        }
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (std::thread& t : pool) t.join();
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << runs << " sessions went wrong";
+    for (size_t i = 0; i < failures.size() && i < 10; ++i) ADD_FAILURE() << failures[i];
 }
 
 }  // namespace
