@@ -134,17 +134,7 @@ void offer_visible_drivers_only() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, visible.c_str());
 }
 
-// Xlib hands the title on through the C library's character type, so a
-// title beyond ASCII reaches the window manager whole only when that is
-// UTF-8; the program itself starts in the "C" locale.
-void use_utf8_character_type() {
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    if (current && (std::strstr(current, "UTF-8") || std::strstr(current, "utf8"))) return;
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
 bool sdl_open(std::string* reason) {
-    use_utf8_character_type();
     // The console has its own SIGINT, SIGTERM and SIGHUP handling, and an
     // editor left idle should not keep the screen saver away.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -211,7 +201,17 @@ void sdl_wait(int timeout_ms) {
     finish_batch();
 }
 
-void sdl_set_title(const char* title) { SDL_SetWindowTitle(window, title); }
+// Xlib hands the title on through the C library's character type, so a title
+// beyond ASCII reaches the window manager whole only under a UTF-8 one; the
+// program runs in the "C" locale, and its keyboard is read in that, so the
+// UTF-8 one is taken for the title alone.
+void sdl_set_title(const char* title) {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string before = current ? current : "C";
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    SDL_SetWindowTitle(window, title);
+    std::setlocale(LC_CTYPE, before.c_str());
+}
 
 const display_backend sdl_display = {
     "sdl", sdl_open, sdl_close, sdl_present, sdl_pump, sdl_wait, bell_ring, sdl_set_title,
