@@ -41,6 +41,14 @@ int main(int argc, char** argv) {
         {"typed-absurd-channels", voc_file().typed_sound(8000, 8, 255, 0, {0x90}).end()},
         {"repeat-without-end", voc_file().block(6, {0xff, 0xff}).sound(131, {0x90, 0x70})},
         {"first-block-far-away", voc_file(0xffff).sound(131, {0x90}).end()},
+        {"adpcm-4", voc_file().sound(166, {0x80, 0x1f, 0xe3, 0x77}, 1).end()},
+        {"adpcm-2-6", voc_file().sound(166, {0x80, 0x1f, 0xe3}, 2).continuation({0x55}).end()},
+        {"adpcm-2-stereo", voc_file().extended(53926, 3, 1).sound(0, {0x80, 0x80, 0x1b, 0xe4}, 3).end()},
+        {"adpcm-16", voc_file().typed_sound(11025, 4, 2, 0x200, {0x1f, 0xe3, 0x70}).end()},
+        {"a-law", voc_file().typed_sound(8000, 8, 1, 6, {0xd5, 0x55, 0x2a}).end()},
+        {"mu-law", voc_file().typed_sound(8000, 8, 2, 7, {0xff, 0x7f, 0x00, 0x80}).end()},
+        {"sox-short-typed-length", voc_file().block_declaring(9, {0x40, 0x1f, 0, 0, 16, 1, 4, 0, 0, 0, 0, 0,
+                                                                  0x10, 0, 0x20, 0, 0x30, 0, 0x40, 0}, 12).end()},
     };
     for (const auto& [name, content] : seeds) {
         std::ofstream out(folder / name, std::ios::binary);

@@ -1,12 +1,15 @@
-// The player's reader given any bytes at all: it must come back, within
-// its sample limit, with a sound it can hand to the device or with a
-// one-line reason, never crash, hang or ask for unbounded memory.
+// The voice reader given any bytes at all: it must come back, within its
+// sample limit, with a sound it can hand to the device or with a one-line
+// reason, never crash, hang or ask for unbounded memory. The editor's
+// conversion of the same bytes must give a one-block file or a refusal.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
 #include "voc/voice_reader.h"
+#include "voice/conversion.h"
+#include "voice/voice_file.h"
 
 namespace {
 
@@ -17,9 +20,24 @@ void require(bool holds) {
     if (!holds) std::abort();
 }
 
+void check_conversion(std::span<const uint8_t> file) {
+    if (!is_converted_layout(file)) return;
+    const converted_file conversion = convert_voice_file(file, "F.VOC");
+    if (conversion.file.empty()) {
+        require(!conversion.refusal.empty());
+        return;
+    }
+    // A one-block file, which the rule then takes as it is.
+    require(conversion.file.size() > static_cast<std::size_t>(SMALLEST_VOICE_FILE));
+    require(conversion.file.size() <= static_cast<std::size_t>(MOST_SAMPLES) + SMALLEST_VOICE_FILE);
+    require(!is_converted_layout(conversion.file));
+    require(!conversion.note.empty());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    check_conversion(std::span<const uint8_t>(data, size));
     const voc::voice_read_result read = voc::read_voice(std::span<const uint8_t>(data, size), SAMPLE_LIMIT);
     if (!read.sound) {
         require(!read.error.empty());
