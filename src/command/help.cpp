@@ -21,6 +21,7 @@ void show_keys(const char* const (&pieces)[8]) {
 
 void show_menu() {
     grwindow win = create_grwindow(framed_window("HELP MENU", 10, 40, 620, 150, 15, 2));
+    if (window_not_opened(win)) return;
 
     moveto(10, 10);
     show_keys({"C", " - Cut             ", "P", " - Paste           ", "M", " - Mod sampling    ", "F",

@@ -1,8 +1,6 @@
 // Start-up, the command loop and shutdown.
 #include "command/keldar.h"
 
-#include <strings.h>
-
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -93,13 +91,12 @@ void show_title() {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The number a switch's text begins with, read as DOS's atof read it:
-// decimal only, so "0x10" is 0 and text without a number is 0. Infinities
-// and NaNs come through as such, for the check that refuses them.
+// decimal only, so "0x10" is 0 and text without a number ("inf", "nan")
+// is 0. A number too large for a double comes out infinite.
 double switch_value(const char* text) {
     while (std::isspace(static_cast<unsigned char>(*text))) ++text;
     const char* end = text;
     if (*end == '+' || *end == '-') ++end;
-    if (strncasecmp(end, "inf", 3) == 0 || strncasecmp(end, "nan", 3) == 0) return std::strtod(text, nullptr);
     int digits = 0;
     for (; is_digit(*end); ++end) ++digits;
     if (*end == '.')
@@ -126,7 +123,7 @@ void parse_switch(const char* argument) {
 }
 
 // The drawing needs an accuracy of at least 1 to move forward, and neither
-// value may be infinite or not a number.
+// value may be one that overflowed.
 void refuse_unusable_switches() {
     if (!std::isfinite(height_scale)) keldar_fatal(1, "the scale (/S) must be a finite number, such as .0001 to 10");
     if (!std::isfinite(accuracy) || accuracy < 1.0f)
@@ -174,6 +171,9 @@ int keldar_main(int argc, char** argv) {
         return 1;
     }
 
+    // Before anything is drawn or made, so that a run that cannot be
+    // replayed leaves nothing behind.
+    console_check_key_script();
     // Editors in one folder would share its working copy: the first one
     // holds the folder, and any other leaves before it touches a file.
     if (!dos::lock_current_folder()) {
@@ -213,9 +213,9 @@ int keldar_main(int argc, char** argv) {
     FILE* test = dos::fopen(filename.c_str(), "rb+");
     if (!test) fatal(1, "\n\rCould not find %s\n\rEnter the correct full name again.\n\r", typed_name.c_str());
     dos::fclose(test);
-    dos::file_status status;
+    dos::file_status status{};
     if (dos::stat(filename.c_str(), &status) == 0 && status.st_size < SMALLEST_VOICE_FILE)
-        keldar_fatal(1, "%s is not a voice file: it holds %d bytes, fewer than the 33 of a header and a terminator",
+        keldar_fatal(1, "%s is not a voice file: it holds %d bytes, fewer than the 32 of a header",
                      upper_case_utf8(given).c_str(), static_cast<int>(status.st_size));
 
     if (const char* own = editor_file_reached_by(filename.c_str()))

@@ -93,7 +93,7 @@ void remove_clip(int32_t start, int32_t end) {
 
     // The samples strictly inside the box go; its edges and the last byte,
     // the terminator, stay.
-    const int64_t terminator = static_cast<int64_t>(filesize) - SMALLEST_VOICE_FILE;
+    const int64_t terminator = samples_in(filesize);
     const int64_t gone_from = static_cast<int64_t>(start) + 1;
     const int64_t gone_to = std::min<int64_t>(end, terminator);
     std::fseek(main_fptr, HEADER_SIZE, SEEK_SET);

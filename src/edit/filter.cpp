@@ -51,13 +51,13 @@ void gate_samples(const uint8_t* from, int32_t count, uint8_t threshold, uint8_t
 }  // namespace
 
 void filter() {
-    grwindow window = create_grwindow(framed_window("FILTER", 50, 150, 550, 200, 15, 7));
-    // No memory or no temporary file: nothing was drawn, and there is nowhere
-    // to ask. A window whose area was saved short is open and asks.
-    if (window.status == WINDOW_NO_MEMORY || window.status == WINDOW_NO_TEMP_FILE) {
-        show_status_error("Error opening window.    Hit any key to continue.");
+    // Each pass adds a sample: the working copy's terminator comes through.
+    if (samples_in(filesize) >= MOST_SAMPLES) {
+        show_status_error("The recording fills its block: no room to filter. Hit any key to continue.");
         return;
     }
+    grwindow window = create_grwindow(framed_window("FILTER", 50, 150, 550, 200, 15, 7));
+    if (window_not_opened(window)) return;
     setcolor(14);
     outtextxy(10, 10, "Enter filter value or ENTER to abort : ");
     const std::string entry = window_input(window, 330, 10, 3);

@@ -1,7 +1,9 @@
 #include "edit/paste.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "edit/clip.h"
 #include "edit/marker.h"
@@ -38,6 +40,13 @@ void paste() {
 void pastefile(std::string& name) {
     name = with_default_extension(name);
 
+    // The scratch file is emptied before the paste file is read.
+    if (const char* own = private_file_reached_by(name.c_str())) {
+        show_status_error(("Cannot paste " + std::string(own) + ": the editor uses that file. Hit any key to continue.")
+                              .c_str());
+        return;
+    }
+
     // "rb+": a file that could not be written is not pasted either.
     FILE* pasted = dos::fopen(name.c_str(), "rb+");
     if (!pasted) {
@@ -47,8 +56,18 @@ void pastefile(std::string& name) {
     dos::stat(name.c_str(), &info);
     std::string conversion_note;
     if (!take_converted_paste(name, pasted, conversion_note)) return;
-    // Its header and its last byte, the terminator, are not pasted.
-    const int64_t pasted_samples = static_cast<int64_t>(info.st_size) - SMALLEST_VOICE_FILE;
+    const int64_t pasted_samples = samples_in(info.st_size);
+    const int32_t position = column_position(paste_x);
+
+    // Nothing goes in at a position past the terminator.
+    const int64_t samples = samples_in(filesize);
+    if (position <= samples && samples + std::max<int64_t>(pasted_samples, 0) > MOST_SAMPLES) {
+        dos::fclose(pasted);
+        show_status_error(("Too large to paste: one block holds " + std::to_string(MOST_SAMPLES) +
+                           " samples. Hit any key to continue.")
+                              .c_str());
+        return;
+    }
 
     FILE* scratch = dos::create_own_file(SCRATCH_FILE, dos::read_only_file::replaced);
     if (!scratch) {
@@ -56,19 +75,21 @@ void pastefile(std::string& name) {
         show_status_error("Error opening tmp file. Disk Full? Hit any key to continue.");
         return;
     }
-    const int32_t position = column_position(paste_x);
 
     write_new_header(scratch);
     std::fseek(main_fptr, HEADER_SIZE, SEEK_SET);
     std::fseek(pasted, HEADER_SIZE, SEEK_SET);
 
-    // A position past the terminator is never reached: nothing goes in.
+    // The paste file's header and its last byte, the terminator, are not
+    // pasted; a file shorter than its size said gives what it holds.
     bool taken = true;
     int c;
     for (int64_t p = 0; taken && (c = getc_unlocked(main_fptr)) != EOF; ++p) {
-        if (p == position)
-            for (int64_t k = 0; taken && k < pasted_samples; ++k)
-                taken = putc_unlocked(getc_unlocked(pasted), scratch) != EOF;
+        if (p == position) {
+            int in;
+            for (int64_t k = 0; taken && k < pasted_samples && (in = getc_unlocked(pasted)) != EOF; ++k)
+                taken = putc_unlocked(in, scratch) != EOF;
+        }
         taken = taken && putc_unlocked(c, scratch) != EOF;
     }
     dos::fclose(pasted);

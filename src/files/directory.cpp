@@ -34,6 +34,7 @@ bool is_history_folder(const std::string& filespec, const std::string& name) {
 
 void directory() {
     grwindow window = create_grwindow(framed_window("Directory", 50, 30, 560, 260, 15, 0));
+    if (window_not_opened(window)) return;
 
     outtextxy(10, 10, "Enter filespec [*.VOC] : ");
     std::string filespec = getgrinput(210, 10, 12);

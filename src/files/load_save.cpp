@@ -34,6 +34,7 @@ void refuse_in_window(const grwindow& window, const std::string& message) {
 
 void loadfile() {
     grwindow window = create_grwindow(framed_window("Load File", 20, 150, 620, 200, 14, 3));
+    if (window_not_opened(window)) return;
 
     setcolor(14);
     outtextxy(10, 10, "Enter filename [.VOC] or ENTER to abort : ");
@@ -53,6 +54,11 @@ void loadfile() {
     dos::file_status status;
     if (dos::stat(name.c_str(), &status) != 0 || status.st_size < SMALLEST_VOICE_FILE) {
         refuse_in_window(window, "Error: " + name + " is not a voice file.  Hit any key to continue.");
+        return;
+    }
+    // The next command would overwrite or delete it under the name on the screen.
+    if (const char* own = editor_file_reached_by(name.c_str())) {
+        refuse_in_window(window, "Error: " + std::string(own) + " is the editor's own file.  Hit any key to continue.");
         return;
     }
     // Copied while the window is still open, so that a copy that fails is

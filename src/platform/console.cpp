@@ -49,16 +49,21 @@ void push_code(uint8_t code) {
     ring[ring_tail++ & (ring.size() - 1)] = code;
 }
 
+// The script of KELDAR_KEYS; a malformed one ends the run.
+std::vector<script_step> environment_script(const char* text) {
+    std::vector<script_step> steps;
+    std::string error;
+    if (!parse_key_script(text, &steps, &error)) keldar_fatal(2, "%s", error.c_str());
+    return steps;
+}
+
 // The keyboard is set up at its first use, so a script's {~} keys at the
 // start are waiting when the program first flushes the keys typed ahead.
 void set_up_keyboard() {
     keyboard_ready = true;
     const char* text = std::getenv("KELDAR_KEYS");
     if (!text || keyscript_active()) return;
-    std::vector<script_step> steps;
-    std::string error;
-    if (!parse_key_script(text, &steps, &error)) keldar_fatal(2, "%s", error.c_str());
-    keyscript_install(steps);
+    keyscript_install(environment_script(text));
 }
 
 void ensure_keyboard() {
@@ -218,6 +223,10 @@ void console_push_key(uint8_t code, uint8_t second_code) {
     ensure_keyboard();
     push_code(code);
     push_code(second_code);
+}
+
+void console_check_key_script() {
+    if (const char* text = std::getenv("KELDAR_KEYS")) environment_script(text);
 }
 
 void console_flush_keys() {

@@ -44,6 +44,10 @@ void gotoxy(int x, int y);
 // no key script, so the first wait for a key would never end.
 bool console_keys_can_arrive();
 
+// Ends the run as a malformed key script does at the first key (status 2,
+// the reason on standard error) if KELDAR_KEYS holds one; nothing otherwise.
+void console_check_key_script();
+
 // --- For the display backends and the platform itself ---
 
 // Appends codes to the keyboard buffer (a key press from the window).

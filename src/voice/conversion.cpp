@@ -188,7 +188,13 @@ editable_copy make_editable_copy(const char* source, const char* target, const s
     bool converted = false;
     converted_file conversion;
     if (!convert_if_needed(source, shown_name, converted, conversion)) return {copy_outcome::failed, {}};
-    if (!converted) return {dos::copy_file(source, target) == 0 ? copy_outcome::made : copy_outcome::failed, {}};
+    if (!converted) {
+        // Taken as it is, it must fit the block's 24-bit length.
+        dos::file_status status;
+        if (dos::stat(source, &status) == 0 && status.st_size > LARGEST_VOICE_FILE)
+            return {copy_outcome::refused, too_many_samples(shown_name)};
+        return {dos::copy_file(source, target) == 0 ? copy_outcome::made : copy_outcome::failed, {}};
+    }
     if (conversion.file.empty()) return {copy_outcome::refused, conversion.refusal};
 
     // Written as the scratch file and renamed over the target, as a copy

@@ -7,16 +7,38 @@
 #include "platform/fatal.h"
 #include "state/globals.h"
 
-const char* editor_file_reached_by(const char* name) {
-    for (const char* own : {WORKING_COPY, SCRATCH_FILE, CLIP_FILE, HISTORY_FOLDER})
-        if (dos::same_file(name, own)) return own;
-    const std::string path = name;
-    const std::size_t separator = path.find_last_of("\\/");
-    if (separator != std::string::npos && separator > 0 &&
-        dos::same_file(path.substr(0, separator).c_str(), HISTORY_FOLDER))
-        return HISTORY_FOLDER;
-    return nullptr;
+namespace {
+
+struct editor_file {
+    const char* name;
+    bool is_private;  // emptied or rewritten while it may be read
+};
+
+// Everything the editor makes in the current directory for its own work. A
+// folder listed here covers everything inside it.
+constexpr editor_file EDITOR_FILES[] = {
+    {WORKING_COPY, false},
+    {CLIP_FILE, false},
+    {SCRATCH_FILE, true},
+    {HISTORY_FOLDER, true},
+};
+
+// The entry that `name`, or a folder on its path, reaches.
+const char* reached_by(const char* name, bool private_only) {
+    for (std::string path = name;;) {
+        for (const editor_file& own : EDITOR_FILES)
+            if ((own.is_private || !private_only) && dos::same_file(path.c_str(), own.name)) return own.name;
+        const std::size_t separator = path.find_last_of("\\/");
+        if (separator == std::string::npos || separator == 0) return nullptr;
+        path.resize(separator);
+    }
 }
+
+}  // namespace
+
+const char* editor_file_reached_by(const char* name) { return reached_by(name, false); }
+
+const char* private_file_reached_by(const char* name) { return reached_by(name, true); }
 
 std::string with_default_extension(std::string name) {
     if (name.find('.') == std::string::npos) name += ".VOC";

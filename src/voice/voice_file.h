@@ -24,21 +24,31 @@ constexpr const char* SCRATCH_FILE = "KELDAR.$$$";
 // so that keeping a replaced working copy is a rename.
 constexpr const char* HISTORY_FOLDER = "KDUNDO.$$$";
 
-// The one of those four that `name` reaches, in any spelling or path, or
-// nullptr; a file inside the history folder reaches the folder. A recording
-// kept, saved or clipped under one of them would be deleted or overwritten
-// by the editor's own work.
+// The one of the editor's own files and folders that `name` reaches, in any
+// spelling or path, links included, or nullptr; a file inside the history
+// folder reaches the folder. A recording loaded, kept, saved or clipped
+// under one of them would be deleted or overwritten by the editor's own work.
 const char* editor_file_reached_by(const char* name);
+// The same for the editor's private files only: those it empties or
+// rewrites while it may be reading them, so that not even a paste may take
+// them. The working copy and the clip file are not among them.
+const char* private_file_reached_by(const char* name);
 
 // A name given without a '.' is a voice file's: it gets ".VOC".
 std::string with_default_extension(std::string name);
 
 constexpr int HEADER_SIZE = 32;
-// The most samples one block holds: its 24-bit length counts the
-// time-constant and pack bytes too.
+// The smallest voice file: a header, and no samples.
+constexpr int32_t SMALLEST_VOICE_FILE = HEADER_SIZE;
+// The block length is 24 bits and counts the time-constant and pack bytes
+// as well as the samples.
 constexpr int32_t MOST_SAMPLES = 0xffffff - 2;
-// The smallest voice file: the header and the terminator.
-constexpr int32_t SMALLEST_VOICE_FILE = HEADER_SIZE + 1;
+// A header, the most samples and the terminator.
+constexpr int32_t LARGEST_VOICE_FILE = HEADER_SIZE + MOST_SAMPLES + 1;
+
+// The samples a one-block file of `size` bytes holds: all after the header
+// but its last byte, the terminator. -1 for a header alone.
+constexpr int64_t samples_in(int64_t size) { return size - HEADER_SIZE - 1; }
 
 // Writes sound_header over the first 32 bytes of the closed, complete file
 // at `path`, with the block length set from the file's size. Fatal when the

@@ -8,6 +8,7 @@
 #include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/graphics.h"
+#include "window/status_line.h"
 
 namespace {
 
@@ -121,4 +122,10 @@ grwindow remove_grwindow(grwindow win, grwindow parent) {
     const bool whole_screen = parent.x1 == -1 && parent.y1 == -1 && parent.x2 == -1 && parent.y2 == -1;
     if (!whole_screen) setviewport(parent.x1 + 1, parent.y1 + 1, parent.x2 - 1, parent.y2 - 1, 1);
     return win;
+}
+
+bool window_not_opened(const grwindow& win) {
+    if (win.status != WINDOW_NO_MEMORY && win.status != WINDOW_NO_TEMP_FILE) return false;
+    show_status_error("Error opening window.    Hit any key to continue.");
+    return true;
 }

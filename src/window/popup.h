@@ -16,3 +16,8 @@ grwindow create_grwindow(grwindow win);
 // Closes `win`, restoring what it covered, and makes the drawing state of
 // `parent` current. Returns `win`.
 grwindow remove_grwindow(grwindow win, grwindow parent);
+
+// True when `win` did not open (no memory or no temporary file for what it
+// would cover): nothing was drawn, and the status line has said so as a
+// recoverable error. A window whose area was saved short is open.
+bool window_not_opened(const grwindow& win);

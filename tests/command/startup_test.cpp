@@ -127,6 +127,10 @@ TEST(StartUp, SwitchesSetScaleAndAccuracy) {
         {{"/S-"}, "0", "10"},
         {{"/S."}, "0", "10"},
         {{"/a1E1", "/s0X1p4"}, "0", "10"},
+        // Words, not numbers.
+        {{"/Sinf"}, "0", "10"},
+        {{"/SNaN"}, "0", "10"},
+        {{"/s2", "/s-Infinity"}, "0", "10"},
     };
     for (const auto& c : cases) {
         temp_dir dir;
@@ -157,11 +161,12 @@ TEST(StartUp, UnusableSwitchesAndShortFilesAreRefusedBeforeTheWorkingCopy) {
         {"accuracy 0.5", small_recording(), {"/a.5"}, "accuracy (/A)"},
         {"accuracy 0", small_recording(), {"/a"}, "accuracy (/A)"},
         {"accuracy -3", small_recording(), {"/a-3"}, "accuracy (/A)"},
-        {"accuracy nan", small_recording(), {"/anan"}, "accuracy (/A)"},
+        {"accuracy nan, which is 0", small_recording(), {"/anan"}, "accuracy (/A)"},
         {"accuracy 0x10, which is 0", small_recording(), {"/a0x10"}, "accuracy (/A)"},
-        {"scale inf", small_recording(), {"/sinf"}, "scale (/S)"},
-        {"32 bytes", bytes(32, 1), {}, "fewer than the 33"},
-        {"empty", bytes{}, {}, "fewer than the 33"},
+        {"accuracy overflowing", small_recording(), {"/a1e999"}, "accuracy (/A)"},
+        {"scale overflowing", small_recording(), {"/s-2e400"}, "scale (/S)"},
+        {"31 bytes", bytes(31, 1), {}, "fewer than the 32"},
+        {"empty", bytes{}, {}, "fewer than the 32"},
     };
     for (const auto& c : cases) {
         temp_dir dir;
@@ -219,11 +224,20 @@ TEST(StartUp, TheEditorsOwnFilesAreRefusedAsRecordings) {
     }
 }
 
-TEST(StartUp, ASmallestVoiceFileIsAccepted) {
-    temp_dir dir;
-    write_bytes(dir / "EMPTY.VOC", make_voc({}));
-    run_result run = run_keldar(dir.path(), {.args = {"EMPTY"}, .keys = "Q"});
-    EXPECT_EQ(run.status, 0);
+TEST(StartUp, AHeaderAloneOrWithItsTerminatorIsAccepted) {
+    bytes header_alone = make_voc({});
+    header_alone.pop_back();
+    for (const bytes& content : {header_alone, make_voc({})}) {
+        SCOPED_TRACE(content.size());
+        temp_dir dir;
+        write_bytes(dir / "EMPTY.VOC", content);
+        // Every command that rewrites the recording, on nothing to rewrite.
+        run_result run = run_keldar(dir.path(), {.args = {"EMPTY"}, .keys = "RF5{ENTER}C  R P EMPTY{ENTER}Q"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.bells(), 0);
+        EXPECT_EQ(read_bytes(dir / "EMPTY.VOC"), content);
+        EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"CLPKEL.VOC", "EMPTY.VOC"}));
+    }
 }
 
 TEST(StartUp, ANameOfAnyLengthWorks) {
@@ -266,6 +280,28 @@ TEST(CommandLoop, TheScriptRunningOutEndsLikeAFatalError) {
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find("keldar: the key script has run out"), std::string::npos);
     EXPECT_TRUE(fs::exists(dir / "KDSUB.VOC"));
+}
+
+// Whatever the script would do, nothing of it happens: the run ends before
+// anything is drawn or made.
+TEST(CommandLoop, AMalformedKeyScriptEndsTheRunBeforeTheWorkingCopyIsMade) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"R{BOGUS}Q", "names an unknown key {BOGUS}"},
+        {"SOUT{ENTER}Y{#256}", "has {#256}, but a code is a number from 0 to 255"},
+        {"Q{~}", "has {~} without a key after it"},
+    };
+    for (const auto& [keys, reason] : cases) {
+        SCOPED_TRACE(keys);
+        temp_dir dir;
+        write_bytes(dir / "FROGS.VOC", small_recording());
+        run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = keys});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "keldar: the key script " + reason + "\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.trace.empty()) << testing::PrintToString(run.trace);
+        EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"FROGS.VOC"});
+        EXPECT_EQ(read_bytes(dir / "FROGS.VOC"), small_recording());
+    }
 }
 
 }  // namespace

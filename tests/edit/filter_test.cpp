@@ -162,16 +162,8 @@ TEST(Filter, AKeyOtherThanEscIsSpentByThePass) {
 
 TEST(Filter, AWindowThatCannotBeOpenedIsReportedAndNothingChanges) {
     if (std::system("prlimit --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
-    // A stand-in for the player lets keldar open no further file (the limit is
-    // its lowest free descriptor), so the window gets no temporary file.
     temp_dir dir;
-    const std::string script =
-        "#!/bin/sh\n"
-        "free=0\n"
-        "while [ -e /proc/$PPID/fd/$free ]; do free=$((free + 1)); done\n"
-        "exec prlimit --pid $PPID --nofile=$free:\n";
-    write_bytes(dir / "VPLAY.EXE", bytes(script.begin(), script.end()));
-    fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
+    install_descriptor_limit(dir.path());
     const bytes input = make_voc({0, 1, 123, 200});
     run_result run = filter_run(dir.path(), input, "HF ");
     ASSERT_EQ(run.status, 3) << run.err;

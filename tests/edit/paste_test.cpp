@@ -2,8 +2,12 @@
 // the paste column stands for the position column / time_scale * accuracy,
 // with time_scale as the drawing computed it for the working copy's size.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/run.h"
@@ -143,6 +147,37 @@ TEST(Paste, WhatThePasteFileHoldsAfterItsHeaderIsPasted) {
         EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), pasted(working, c.inserted, 40)) << c.what;
         EXPECT_EQ(run.trace_with("clear").size(), 1u) << c.what;
     }
+}
+
+// Cut short by someone else after its size was taken: the paste takes what
+// the file still holds, and nothing that was never in it.
+TEST(Paste, APasteFileCutShortWhileItIsReadGivesWhatItHolds) {
+    temp_dir dir;
+    write_bytes(dir / "IN.VOC", working);
+    // Long enough that the copy is still reading it when it is cut; no
+    // sample is 255, which an end of file written as a sample would be.
+    bytes samples(8'000'000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i % 251);
+    write_bytes(dir / "PASTE.VOC", make_voc(samples));
+
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (dir / "PASTE.VOC").c_str(), IN_ACCESS), 0);
+    // At its first read, the file is cut to its header and 1000 samples.
+    std::thread cutter([&] {
+        pollfd ready{watch, POLLIN, 0};
+        if (poll(&ready, 1, 60'000) == 1) fs::resize_file(dir / "PASTE.VOC", 32 + 1000);
+    });
+    run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "P PASTE{ENTER}"});
+    cutter.join();
+    close(watch);
+    ASSERT_EQ(run.status, 3) << run.err;
+
+    const bytes result = read_bytes(dir / "KDSUB.VOC");
+    ASSERT_GT(result.size(), working.size() + 1000);
+    ASSERT_LT(result.size(), working.size() + samples.size());
+    const bytes inserted(samples.begin(), samples.begin() + static_cast<long>(result.size() - working.size()));
+    EXPECT_EQ(result, pasted(working, make_voc(inserted), 40));
 }
 
 TEST(Paste, APasteFileThatCannotBeOpenedChangesNothing) {

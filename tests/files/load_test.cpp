@@ -77,7 +77,7 @@ TEST(Load, ARefusalChangesNothing) {
         SCOPED_TRACE(c.what);
         temp_dir dir;
         write_bytes(dir / "FROGS.VOC", recording(3000, 3));
-        write_bytes(dir / "SHORT.VOC", bytes(32, 1));
+        write_bytes(dir / "SHORT.VOC", bytes(31, 1));
         fs::create_directory(dir / "SUB.VOC");
         // The second code of Up is H: were it left over, it would start the player.
         run_result run = run_keldar(dir.path(), {.args = {"FROGS"},

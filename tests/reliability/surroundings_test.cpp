@@ -38,6 +38,7 @@ void expect_outcome(const command_case& c, const run_result& run) {
         EXPECT_EQ(run.trace_with(c.shown).size(), 1u);
 }
 
+const std::string window_not_opened = "text 10 340 14 Error opening window.    Hit any key to continue.";
 const std::string clip_not_created = "text 10 340 14 Error opening clip file.    Hit any key to continue.";
 const std::string header_not_opened = "\a\a\aError opening header of KDSUB.VOC. Fix problem and rerun.\n\n\r";
 const std::string working_copy_gone = "\n\rCould not open KDSUB.VOC\n\r";
@@ -47,13 +48,12 @@ TEST(Surroundings, AWorkingFolderDeletedUnderTheProgram) {
     // window's temporary file. The working copy is still open, deleted.
     const command_case cases[] = {
         {"R Q", 0, clip_not_created},
-        {"F Q", 0, "text 10 340 14 Error opening window.    Hit any key to continue."},
+        {"F Q", 0, window_not_opened},
         {"C    Q", 0, clip_not_created},
         {"P IN{ENTER} Q", 0, "text 10 340 14 Error opening paste file. Hit any key to continue."},
-        {"LIN{ENTER} Q", 0, "text 15 20 14 Error opening IN.VOC.  Hit any key to continue."},
-        // No window: the listing is written on the screen itself.
-        {"D{ENTER} Q", 0, "text 10 30 7 Done. Hit any key to continue."},
-        {"{F1} Q", 0, "text 10 80 14 Hit any key to return to main screen"},
+        {"L Q", 0, window_not_opened},
+        {"D Q", 0, window_not_opened},
+        {"{F1} Q", 0, window_not_opened},
         {"HQ", 0, "closegraph"},
         {"M5{ENTER}", 1, header_not_opened, true},
         {"SOUT{ENTER}", 1, working_copy_gone, true},

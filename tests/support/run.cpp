@@ -130,6 +130,16 @@ void install_limit_toggle(const fs::path& dir, size_t limit) {
     fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
 }
 
+void install_descriptor_limit(const fs::path& dir) {
+    const std::string script =
+        "#!/bin/sh\n"
+        "free=0\n"
+        "while [ -e /proc/$PPID/fd/$free ]; do free=$((free + 1)); done\n"
+        "exec prlimit --pid $PPID --nofile=$free:\n";
+    write_bytes(dir / "VPLAY.EXE", bytes(script.begin(), script.end()));
+    fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
+}
+
 int32_t position_of(int column, size_t file_size) {
     const float accuracy = 10.0f;
     const float time_scale = static_cast<float>(639.0 / static_cast<double>(file_size) * accuracy);
