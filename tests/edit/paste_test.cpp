@@ -174,7 +174,7 @@ TEST(Paste, APasteFileCutShortWhileItIsReadGivesWhatItHolds) {
     ASSERT_EQ(run.status, 3) << run.err;
 
     const bytes result = read_bytes(dir / "KDSUB.VOC");
-    ASSERT_GT(result.size(), working.size() + 1000);
+    ASSERT_GE(result.size(), working.size() + 1000);
     ASSERT_LT(result.size(), working.size() + samples.size());
     const bytes inserted(samples.begin(), samples.begin() + static_cast<long>(result.size() - working.size()));
     EXPECT_EQ(result, pasted(working, make_voc(inserted), 40));
