@@ -18,12 +18,7 @@ std::string repeat(const std::string& key, int times) {
     return keys;
 }
 
-// Distinct neighbours, zeros among them, so any sample out of place shows.
-bytes recording(size_t count, uint8_t time_constant = 166) {
-    bytes samples(count);
-    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<uint8_t>(i * 7 + 3);
-    return make_voc(samples, time_constant);
-}
+bytes recording(size_t count, uint8_t time_constant = 166) { return make_voc(numbered_samples(count), time_constant); }
 
 void set_block_length(bytes& voc) {
     const uint32_t length = static_cast<uint32_t>(voc.size() - 31);

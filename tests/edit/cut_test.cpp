@@ -29,11 +29,7 @@ std::string repeat(const std::string& key, int times) {
 }
 
 // Distinct neighbours, so a clip from any other column shows.
-bytes recording(size_t count) {
-    bytes samples(count);
-    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<uint8_t>(i * 7 + 3);
-    return make_voc(samples);
-}
+bytes recording(size_t count) { return make_voc(numbered_samples(count)); }
 
 // The columns in which the marking rows of two shots differ.
 std::vector<int> changed_columns(const fs::path& before, const fs::path& after) {

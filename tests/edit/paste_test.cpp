@@ -24,17 +24,11 @@ std::string repeat(const std::string& key, int times) {
     return keys;
 }
 
-bytes numbered(size_t count, int factor, int offset) {
-    bytes samples(count);
-    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<uint8_t>(i * factor + offset);
-    return samples;
-}
-
 // 2240 samples: column 630 stands for position 2240, the terminator's.
-const bytes working = make_voc(numbered(2240, 7, 3));
+const bytes working = make_voc(numbered_samples(2240));
 // Its own time-constant byte and a wrong block length, neither of them used.
 bytes paste_file(size_t count) {
-    bytes voc = make_voc(numbered(count, 5, 200), 50);
+    bytes voc = make_voc(numbered_samples(count, 5, 200), 50);
     voc[27] = 0x77;
     return voc;
 }
@@ -100,7 +94,7 @@ TEST(Paste, TheColumnIsDividedByTheTimeScaleBeforeTheAccuracyMultiplies) {
     const bytes paste = paste_file(20);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.accuracy);
-        const bytes voc = make_voc(numbered(c.file_size - 33, 7, 3));
+        const bytes voc = make_voc(numbered_samples(c.file_size - 33));
         bytes expected(voc.begin(), voc.begin() + 32 + c.position);
         expected.insert(expected.end(), paste.begin() + 32, paste.end() - 1);
         expected.insert(expected.end(), voc.begin() + 32 + c.position, voc.end());
@@ -126,7 +120,7 @@ TEST(Paste, WhatThePasteFileHoldsAfterItsHeaderIsPasted) {
         std::string typed;
         bytes inserted;
     };
-    const bytes sound_voc = paste_file(50), sound_snd = make_voc(numbered(70, 3, 1));
+    const bytes sound_voc = paste_file(50), sound_snd = make_voc(numbered_samples(70, 3, 1));
     const file_case cases[] = {
         {"a header and a terminator", make_voc({}), "PASTE", {}},
         {"shorter than a header", bytes(20, 9), "PASTE", {}},

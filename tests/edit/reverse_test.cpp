@@ -11,13 +11,6 @@
 
 namespace {
 
-// Distinct neighbours, zeros among them, so any sample out of place shows.
-bytes numbered_samples(size_t count) {
-    bytes samples(count);
-    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<uint8_t>(i * 7 + 3);
-    return samples;
-}
-
 bytes samples_of(const bytes& voc) { return bytes(voc.begin() + 32, voc.end() - 1); }
 
 bytes backwards(bytes samples) {

@@ -12,11 +12,7 @@
 namespace {
 
 // A recording whose bytes tell it apart from one made with another seed.
-bytes recording(size_t samples, uint8_t seed) {
-    bytes values(samples);
-    for (size_t i = 0; i < samples; ++i) values[i] = static_cast<uint8_t>(i * seed + 1);
-    return make_voc(values, seed);
-}
+bytes recording(size_t samples, uint8_t seed) { return make_voc(numbered_samples(samples, seed, 1), seed); }
 
 // No player but the one a test puts into the run's own folder.
 const std::map<std::string, std::string> bare_path = {{"PATH", "/usr/bin:/bin"}};

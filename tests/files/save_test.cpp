@@ -11,11 +11,7 @@
 
 namespace {
 
-bytes recording(size_t samples, uint8_t seed) {
-    bytes values(samples);
-    for (size_t i = 0; i < samples; ++i) values[i] = static_cast<uint8_t>(i * seed + 1);
-    return make_voc(values, seed);
-}
+bytes recording(size_t samples, uint8_t seed) { return make_voc(numbered_samples(samples, seed, 1), seed); }
 
 const bytes frogs = recording(3000, 3);
 const bytes old_file = recording(1000, 7);
@@ -23,13 +19,6 @@ const bytes old_file = recording(1000, 7);
 bytes with_time_constant(bytes voc, uint8_t value) {
     voc[30] = value;
     return voc;
-}
-
-bytes reversed(const bytes& voc) {
-    bytes result(voc.begin(), voc.begin() + 32);
-    result.insert(result.end(), voc.rbegin() + 1, voc.rend() - 32);
-    result.push_back(0);
-    return result;
 }
 
 const std::string prompt = "text 10 340 14 Enter filename to SAVE AS or hit ENTER to abort [.VOC] : ";

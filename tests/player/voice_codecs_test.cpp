@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "coded_voice.h"
-#include "temp_dir.h"
+#include "support/files.h"
 #include "voc/voice_reader.h"
 
 namespace {

@@ -1,105 +1,38 @@
 // The built VPLAY.EXE, run the way the editor runs it, with SDL's disk
 // driver standing in for the sound card: what it writes there is exactly
 // what a device would have been given.
-#include <fcntl.h>
-#include <spawn.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "coded_voice.h"
-#include "temp_dir.h"
+#include "support/child_process.h"
+#include "support/files.h"
 #include "voc_fixture.h"
-
-extern char** environ;
 
 namespace {
 
-using vplay_test::bytes;
-using vplay_test::fs::path;
 using vplay_test::le16_bytes;
-using vplay_test::temp_dir;
 using vplay_test::voc_file;
+using path = fs::path;
 
 constexpr const char* banner = "VPLAY.EXE for KELDAR";
 
-struct run_result {
-    int status = -1;  // -1 when it did not exit normally
-    bool timed_out = false;  // killed at the time bound
-    std::string out;
-    std::string err;
-};
-
-std::string read_text(const path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const path& file, const bytes& content) {
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(content.data()), content.size());
-}
-
 // A player run inside `dir`, its sound going to `dir`/device.raw unless
 // `env` says otherwise, and killed if it runs longer than `timeout_seconds`.
-run_result run_vplay(const temp_dir& dir, const std::vector<std::string>& args,
-                     std::map<std::string, std::string> env = {}, int timeout_seconds = 60) {
+child_result run_vplay(const temp_dir& dir, const std::vector<std::string>& args,
+                       std::map<std::string, std::string> env = {}, int timeout_seconds = 60) {
     env.emplace("SDL_AUDIODRIVER", "disk");
     env.emplace("SDL_DISKAUDIOFILE", (dir / "device.raw").string());
     env.emplace("SDL_DISKAUDIODELAY", "0");
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (!env.contains(entry.substr(0, entry.find('=')))) environment.push_back(entry);
-    }
-    for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
-
-    std::vector<std::string> argv_text{"VPLAY.EXE"};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    for (std::string& e : environment) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-
-    const path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    run_result result;
-    if (posix_spawn(&pid, VPLAY_EXE, &actions, nullptr, argv.data(), envp.data()) == 0) {
-        // A player that hangs is killed, so that the test fails instead.
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > give_up) {
-                result.timed_out = true;
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = read_text(out);
-    result.err = read_text(err);
-    return result;
+    child_options child{.argv = {VPLAY_EXE}, .dir = dir.path(), .env = env};
+    child.argv.insert(child.argv.end(), args.begin(), args.end());
+    return run_child(child, timeout_seconds);
 }
 
 // The player's own lines on standard error; SDL's drivers add theirs.
@@ -162,8 +95,8 @@ TEST(VplayRun, PlaysEachLayoutAndNamesItsRate) {
     for (const play_case& c : cases) {
         SCOPED_TRACE(c.name);
         temp_dir dir;
-        write_file(dir / "SOUND.VOC", c.file);
-        const run_result run = run_vplay(dir, {"SOUND.VOC"});
+        write_bytes(dir / "SOUND.VOC", c.file);
+        const child_result run = run_vplay(dir, {"SOUND.VOC"});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find(banner), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("SOUND.VOC: " + c.format), std::string::npos) << run.out;
@@ -177,13 +110,13 @@ TEST(VplayRun, PlaysPackedAndCompandedSoundAsFfmpegDecodesIt) {
     for (const vplay_test::coded_case& c : vplay_test::coded_cases()) {
         SCOPED_TRACE(c.name);
         temp_dir dir;
-        write_file(dir / "CODED.VOC", vplay_test::coded_voice_file(c, 3000));
+        write_bytes(dir / "CODED.VOC", vplay_test::coded_voice_file(c, 3000));
         std::vector<int16_t> expected = vplay_test::ffmpeg_decoding((dir / "CODED.VOC").string());
         ASSERT_FALSE(expected.empty()) << "ffmpeg decoded nothing";
         for (int16_t& s : expected) s = static_cast<int16_t>(s * c.ffmpeg_scale_down);
         // The device's output is found by its first sound.
         expected.erase(expected.begin(), std::find_if(expected.begin(), expected.end(), [](int16_t s) { return s; }));
-        const run_result run = run_vplay(dir, {"/Q > NUL", "CODED.VOC"});
+        const child_result run = run_vplay(dir, {"/Q > NUL", "CODED.VOC"});
         EXPECT_EQ(run.status, 0) << run.err;
         expect_device_got(dir / "device.raw", expected);
     }
@@ -195,7 +128,7 @@ TEST(VplayRun, TakesTheCommandTailAsTheEditorPassesIt) {
         bool quiet;
     };
     temp_dir dir;
-    write_file(dir / "kdsub.voc", voc_file().sound(131, {0x90, 0x70}).end());
+    write_bytes(dir / "kdsub.voc", voc_file().sound(131, {0x90, 0x70}).end());
     std::string dos_folder = dir.path().string();
     std::replace(dos_folder.begin(), dos_folder.end(), '/', '\\');
     const tail_case cases[] = {
@@ -210,7 +143,7 @@ TEST(VplayRun, TakesTheCommandTailAsTheEditorPassesIt) {
     };
     for (const tail_case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const run_result run = run_vplay(dir, c.args);
+        const child_result run = run_vplay(dir, c.args);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out.find(banner) == std::string::npos, c.quiet) << run.out;
         if (c.quiet) {
@@ -252,8 +185,8 @@ TEST(VplayRun, ReportsWhatItCannotPlayOnOneLineAndExitsWithStatus1) {
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
         temp_dir dir;
-        if (!c.file.empty()) write_file(dir / "SOUND.VOC", c.file);
-        const run_result run = run_vplay(dir, c.args, c.env);
+        if (!c.file.empty()) write_bytes(dir / "SOUND.VOC", c.file);
+        const child_result run = run_vplay(dir, c.args, c.env);
         EXPECT_EQ(run.status, 1);
         const std::vector<std::string> errors = player_errors(run.err);
         ASSERT_EQ(errors.size(), 1u) << run.err;
@@ -272,13 +205,13 @@ TEST(VplayRun, ReadsOnlyRegularFilesAndNoMoreThanItsSampleLimitAllows) {
         // Nobody writes to it: opened as it was, the player would wait for ever.
         {"a FIFO", [](const path& sound) { ASSERT_EQ(mkfifo(sound.c_str(), 0644), 0); }, "not a regular file"},
         // Read as it was, it would grow without end.
-        {"a link to /dev/zero", [](const path& sound) { vplay_test::fs::create_symlink("/dev/zero", sound); },
+        {"a link to /dev/zero", [](const path& sound) { fs::create_symlink("/dev/zero", sound); },
          "not a regular file"},
         // Sparse: larger than any sound the reader would take, yet no room on disk.
         {"a file beyond the limit",
          [](const path& sound) {
-             write_file(sound, voc_file().sound(131, {0x90}).end());
-             vplay_test::fs::resize_file(sound, std::uintmax_t{4} << 27 | 1);
+             write_bytes(sound, voc_file().sound(131, {0x90}).end());
+             fs::resize_file(sound, std::uintmax_t{4} << 27 | 1);
          },
          "larger than the 536870912 bytes the player reads"},
     };
@@ -289,7 +222,7 @@ TEST(VplayRun, ReadsOnlyRegularFilesAndNoMoreThanItsSampleLimitAllows) {
         SCOPED_TRACE(c.name);
         temp_dir dir;
         c.make(dir / "SOUND.VOC");
-        const run_result run = run_vplay(dir, {"/Q > NUL", "SOUND.VOC"}, {}, bound_seconds);
+        const child_result run = run_vplay(dir, {"/Q > NUL", "SOUND.VOC"}, {}, bound_seconds);
         EXPECT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, 1);
         const std::vector<std::string> errors = player_errors(run.err);
@@ -300,8 +233,8 @@ TEST(VplayRun, ReadsOnlyRegularFilesAndNoMoreThanItsSampleLimitAllows) {
     // The device itself, named by a relative path (one beginning with "/"
     // would be a switch).
     temp_dir dir;
-    const std::string zero = vplay_test::fs::relative("/dev/zero", dir.path()).string();
-    const run_result run = run_vplay(dir, {"/Q > NUL", zero}, {}, bound_seconds);
+    const std::string zero = fs::relative("/dev/zero", dir.path()).string();
+    const child_result run = run_vplay(dir, {"/Q > NUL", zero}, {}, bound_seconds);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(player_errors(run.err), std::vector<std::string>{"VPLAY.EXE: " + zero + ": not a regular file"});

@@ -16,11 +16,7 @@
 
 namespace {
 
-bytes recording(size_t count, unsigned step) {
-    bytes samples(count);
-    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<uint8_t>(i * step + 3);
-    return make_voc(samples);
-}
+bytes recording(size_t count, unsigned step) { return make_voc(numbered_samples(count, step, 3)); }
 
 const bytes original = recording(20000, 7);  // 20033 bytes
 const bytes other = recording(30000, 5);     // the file Load and paste name
@@ -89,11 +85,15 @@ TEST(FullDisk, EveryCommandThatWritesCompletesOrSaysItFailed) {
 
         EXPECT_EQ(read_bytes(dir / "IN.VOC"), original);
         EXPECT_EQ(read_bytes(dir / "OTHER.VOC"), other);
-        if (c.working_copy_kept) EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), original);
+        if (c.working_copy_kept) {
+            EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), original);
+        }
         for (const std::string& name : list_dir(dir.path())) {
             EXPECT_FALSE(name.ends_with(".$$$")) << name << " left behind";
             // A fatal error leaves the clip file as it was at that moment.
-            if (name == "CLPKEL.VOC" && c.status == 3) EXPECT_TRUE(length_matches_size(read_bytes(dir / name)));
+            if (name == "CLPKEL.VOC" && c.status == 3) {
+                EXPECT_TRUE(length_matches_size(read_bytes(dir / name)));
+            }
         }
         c.also(dir.path());
     }

@@ -23,11 +23,7 @@ namespace {
 
 // Long enough that drawing it at accuracy 1, or reversing it, takes a while.
 const bytes& long_recording() {
-    static const bytes voc = [] {
-        bytes samples(8u << 20);
-        for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 7 + 3);
-        return make_voc(samples);
-    }();
+    static const bytes voc = make_voc(numbered_samples(8u << 20));
     return voc;
 }
 
@@ -158,7 +154,9 @@ TEST(Signals, EndTheProgramAsQDoesWhileItDrawsReversesOrWaits) {
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_FALSE(has_sanitizer_report(run.err)) << run.err;
         EXPECT_EQ(read_bytes(dir / "IN.VOC"), input);
-        if (player_pid > 0) EXPECT_NE(kill(player_pid, 0), 0) << "the player still runs";
+        if (player_pid > 0) {
+            EXPECT_NE(kill(player_pid, 0), 0) << "the player still runs";
+        }
         for (const std::string& name : list_dir(dir.path())) {
             EXPECT_TRUE(name == "IN.VOC" || name == "CLPKEL.VOC") << name << " left behind";
             // A clip file left behind is a whole one, never a pass cut short.

@@ -13,11 +13,7 @@
 
 namespace {
 
-bytes recording(size_t count) {
-    bytes samples(count);
-    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<uint8_t>(i * 7 + 3);
-    return make_voc(samples);
-}
+bytes recording(size_t count) { return make_voc(numbered_samples(count)); }
 
 const bytes original = recording(3000);
 
@@ -100,7 +96,9 @@ TEST(Surroundings, AWorkingCopyDeletedBehindTheProgramsBack) {
         EXPECT_EQ(read_bytes(dir / "IN.VOC"), original);
         for (const std::string& name : list_dir(dir.path()))
             EXPECT_FALSE(name.starts_with("TMP") || name.starts_with("COPY")) << name << " left behind";
-        if (c.keys == "RQ") EXPECT_FALSE(fs::exists(dir / "KDSUB.VOC"));
+        if (c.keys == "RQ") {
+            EXPECT_FALSE(fs::exists(dir / "KDSUB.VOC"));
+        }
         if (c.keys.starts_with("C  S")) {
             const bytes part = read_bytes(dir / "PART.VOC");
             EXPECT_EQ(block_length(part), part.size() - 31);

@@ -38,28 +38,22 @@ struct input_file {
     bytes content;
 };
 
-bytes ramp(size_t count, unsigned step) {
-    bytes values(count);
-    for (size_t i = 0; i < count; ++i) values[i] = static_cast<uint8_t>(i * step + 1);
-    return values;
-}
-
 std::vector<input_file> make_inputs() {
     std::vector<input_file> files;
     files.push_back({"HELLO.VOC", "HELLO", read_bytes(sample_voc())});
     files.push_back({"S33.VOC", "S33", make_voc({})});
     files.push_back({"S34.VOC", "S34", make_voc({200})});
 
-    bytes wrong = make_voc(ramp(5000, 3));
+    bytes wrong = make_voc(numbered_samples(5000, 3, 1));
     wrong[27] = 0x10;  // says 16 bytes follow
     wrong[28] = 0;
     wrong[29] = 0;
     files.push_back({"BADLEN.VOC", "BADLEN", wrong});
 
     // Sound, a continuation, silence, a marker, more sound, the terminator.
-    bytes multi = make_voc(ramp(3000, 5));
+    bytes multi = make_voc(numbered_samples(3000, 5, 1));
     multi.pop_back();
-    const bytes more = ramp(2000, 11);
+    const bytes more = numbered_samples(2000, 11, 1);
     multi.insert(multi.end(), {2, 0xd0, 0x07, 0x00});
     multi.insert(multi.end(), more.begin(), more.end());
     multi.insert(multi.end(), {3, 3, 0, 0, 0xff, 0x0f, 166});
@@ -72,8 +66,8 @@ std::vector<input_file> make_inputs() {
         "These are notes about the recordings, not a recording.\n"
         "Line two of the notes, long enough to hold a header and more.\n";
     files.push_back({"NOTES.TXT", "NOTES.TXT", bytes(text.begin(), text.end())});
-    files.push_back({"BIG.VOC", "BIG", make_voc(ramp(1'000'000, 7))});
-    files.push_back({"lower.voc", "lower", make_voc(ramp(4000, 13), 131)});
+    files.push_back({"BIG.VOC", "BIG", make_voc(numbered_samples(1'000'000, 7, 1))});
+    files.push_back({"lower.voc", "lower", make_voc(numbered_samples(4000, 13, 1), 131)});
     return files;
 }
 

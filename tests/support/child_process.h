@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "support/run.h"
+#include "support/files.h"
 
 struct child_options {
-    std::vector<std::string> argv;           // argv[0] is the program's path
-    fs::path dir;                            // its current directory
-    std::map<std::string, std::string> env;  // over the inherited one, KELDAR_* dropped
+    std::vector<std::string> argv{};           // argv[0] is the program's path
+    fs::path dir{};                            // its current directory
+    std::map<std::string, std::string> env{};  // over the inherited one, KELDAR_* dropped
     // Inherited settings to drop as well.
-    std::vector<std::string> unset;
+    std::vector<std::string> unset{};
 };
 
 struct child_result {

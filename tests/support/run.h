@@ -1,61 +1,21 @@
-// Helpers for the tests: temporary folders, small voice files, and runs of
-// the built keldar in a folder of their own.
+// Runs of the built keldar in a folder of their own, with a key script and
+// a trace, and what such runs share.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
-
-using bytes = std::vector<uint8_t>;
-
-// A new empty folder, deleted with everything in it when the object goes.
-class temp_dir {
-public:
-    temp_dir();
-    ~temp_dir();
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-// Runs the process inside `dir` as its current directory while alive.
-class scoped_cwd {
-public:
-    explicit scoped_cwd(const fs::path& dir);
-    ~scoped_cwd();
-
-private:
-    fs::path previous_;
-};
-
-bytes read_bytes(const fs::path& file);
-void write_bytes(const fs::path& file, const bytes& content);
-std::string read_text(const fs::path& file);
-// Names of the files in `dir`, sorted.
-std::vector<std::string> list_dir(const fs::path& dir);
-
-// A one-block voice file: the 26-byte file header, block type 1, the block
-// length n + 2, the time-constant byte, pack byte 0, the samples and the
-// terminator 0.
-bytes make_voc(const bytes& samples, uint8_t time_constant = 166);
-// The block length stored in bytes 27 to 29.
-uint32_t block_length(const bytes& voc);
+#include "support/files.h"
 
 struct run_options {
-    std::vector<std::string> args;          // after the program name
-    std::string keys;                       // KELDAR_KEYS; empty: none set
-    bool keys_set = true;                   // false: KELDAR_KEYS left unset
-    std::map<std::string, std::string> env; // further settings
+    std::vector<std::string> args{};          // after the program name
+    std::string keys{};                       // KELDAR_KEYS; empty: none set
+    bool keys_set = true;                     // false: KELDAR_KEYS left unset
+    std::map<std::string, std::string> env{}; // further settings
     double timeout_seconds = 60;
-    std::string program;                    // default: the built keldar
+    std::string program{};                    // default: the built keldar
 };
 
 struct run_result {

@@ -26,18 +26,7 @@ std::vector<int> baseline(const std::vector<int>& screen) {
     return std::vector<int>(row, row + 640);
 }
 
-bytes recording(size_t samples) {
-    bytes values(samples);
-    for (size_t i = 0; i < samples; ++i) values[i] = static_cast<uint8_t>(i * 7 + 3);
-    return make_voc(values);
-}
-
-bytes reversed(const bytes& voc) {
-    bytes result(voc.begin(), voc.begin() + 32);
-    result.insert(result.end(), voc.rbegin() + 1, voc.rend() - 32);
-    result.push_back(0);
-    return result;
-}
+bytes recording(size_t samples) { return make_voc(numbered_samples(samples)); }
 
 TEST(ClipPass, EscPaintsTheBaselineTraceBackOverTheProgressLine) {
     for (std::string command : {"R", "F5{ENTER}"}) {
