@@ -4,7 +4,8 @@
 // program is stopped (SIGSTOP) at the moment wanted, found from the files
 // it has open, then given the signal and let go on, so the signal arrives
 // exactly there; when the moment has already passed, it arrives later,
-// and the end must be just as clean.
+// the end must be just as clean, and the run is made again until the
+// moment is caught.
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -89,6 +90,78 @@ std::string name_of(const signal_case& c) {
     return std::string(strsignal(c.signal)) + " while " + when[static_cast<int>(c.when)];
 }
 
+// One run given the signal at the case's moment, or later when the moment
+// has passed before it could be caught; either way the end is checked.
+// True when the signal arrived at that moment.
+bool signal_once(const signal_case& c, const bytes& input) {
+    temp_dir dir;
+    write_bytes(dir / "IN.VOC", input);
+    child_options options{.argv = {KELDAR_EXE, "IN", "/A1"}, .dir = dir.path()};
+    // Without a key script a window that shows nothing waits for keys as
+    // long as it takes; R is the one command of the reversing case.
+    options.env["KELDAR_VIDEO"] = "sdl";
+    options.env["SDL_VIDEODRIVER"] = "dummy";
+    options.env["SDL_AUDIODRIVER"] = "dummy";
+    if (c.when == moment::reversing) options.env["KELDAR_KEYS"] = "R";
+    // A player that notes its process and then plays for a long time.
+    temp_dir bin;
+    const fs::path played = bin / "PLAYING";
+    if (c.when == moment::playing) {
+        options.env["KELDAR_KEYS"] = "H";
+        const fs::path player = stand_in_player(bin / "bin", "echo $$ > '" + played.string() + ".new'\nmv '" +
+                                                                 played.string() + ".new' '" + played.string() +
+                                                                 "'\nexec sleep 60\n");
+        options.env["PATH"] = player.string() + ":/usr/bin:/bin";
+    }
+    child_process child(options);
+    pid_t player_pid = 0;
+
+    bool during = false;
+    if (c.when == moment::drawing && stop_once_open(child, "KDSUB.VOC")) {
+        const long read = offset_in(child.pid(), "KDSUB.VOC");
+        during = read >= 0 && read < static_cast<long>(input.size());
+    } else if (c.when == moment::reversing && stop_once_open(child, "CLPKEL.VOC")) {
+        const long written = offset_in(child.pid(), "CLPKEL.VOC");
+        during = written >= 0 && written < static_cast<long>(input.size()) - 1;
+    } else if (c.when == moment::waiting_for_a_key && stop_once_open(child, "KDSUB.VOC")) {
+        // Drawn to the end: the whole working copy has been read.
+        kill(child.pid(), SIGCONT);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (child.running() && offset_in(child.pid(), "KDSUB.VOC") != static_cast<long>(input.size()) &&
+               std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        during = child.running();
+    } else if (c.when == moment::playing) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (child.running() && !fs::exists(played) && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (fs::exists(played)) player_pid = std::stoi(read_text(played));
+        during = player_pid > 0 && child.running();
+    }
+    kill(child.pid(), c.signal);
+    kill(child.pid(), SIGCONT);
+    const child_result run = child.wait(60);
+
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_FALSE(has_sanitizer_report(run.err)) << run.err;
+    EXPECT_EQ(read_bytes(dir / "IN.VOC"), input);
+    if (player_pid > 0) {
+        EXPECT_NE(kill(player_pid, 0), 0) << "the player still runs";
+    }
+    for (const std::string& name : list_dir(dir.path())) {
+        EXPECT_TRUE(name == "IN.VOC" || name == "CLPKEL.VOC") << name << " left behind";
+        // A clip file left behind is a whole one, never a pass cut short.
+        if (name == "CLPKEL.VOC") {
+            const bytes clip = read_bytes(dir / name);
+            EXPECT_EQ(block_length(clip), clip.size() - 31);
+        }
+    }
+    return during;
+}
+
 TEST(Signals, EndTheProgramAsQDoesWhileItDrawsReversesOrWaits) {
     const signal_case cases[] = {
         {SIGTERM, moment::drawing},           {SIGINT, moment::drawing},           {SIGHUP, moment::drawing},
@@ -96,75 +169,20 @@ TEST(Signals, EndTheProgramAsQDoesWhileItDrawsReversesOrWaits) {
         {SIGTERM, moment::waiting_for_a_key}, {SIGINT, moment::waiting_for_a_key}, {SIGHUP, moment::waiting_for_a_key},
         {SIGTERM, moment::playing},           {SIGINT, moment::playing},           {SIGHUP, moment::playing},
     };
+    // The moment is caught by watching from outside, which a busy machine
+    // can miss; a few runs catch it.
+    constexpr int RUNS = 5;
     const bytes& input = long_recording();
     for (const signal_case& c : cases) {
         SCOPED_TRACE(name_of(c));
-        temp_dir dir;
-        write_bytes(dir / "IN.VOC", input);
-        child_options options{.argv = {KELDAR_EXE, "IN", "/A1"}, .dir = dir.path()};
-        // Without a key script a window that shows nothing waits for keys as
-        // long as it takes; R is the one command of the reversing case.
-        options.env["KELDAR_VIDEO"] = "sdl";
-        options.env["SDL_VIDEODRIVER"] = "dummy";
-        options.env["SDL_AUDIODRIVER"] = "dummy";
-        if (c.when == moment::reversing) options.env["KELDAR_KEYS"] = "R";
-        // A player that notes its process and then plays for a long time.
-        temp_dir bin;
-        const fs::path played = bin / "PLAYING";
-        if (c.when == moment::playing) {
-            options.env["KELDAR_KEYS"] = "H";
-            const fs::path player = stand_in_player(bin / "bin", "echo $$ > '" + played.string() + ".new'\nmv '" +
-                                                                     played.string() + ".new' '" + played.string() +
-                                                                     "'\nexec sleep 60\n");
-            options.env["PATH"] = player.string() + ":/usr/bin:/bin";
+        int runs = 0;
+        bool hit = false;
+        while (runs < RUNS && !hit) {
+            ++runs;
+            hit = signal_once(c, input);
         }
-        child_process child(options);
-        pid_t player_pid = 0;
-
-        bool during = false;
-        if (c.when == moment::drawing && stop_once_open(child, "KDSUB.VOC")) {
-            const long read = offset_in(child.pid(), "KDSUB.VOC");
-            during = read >= 0 && read < static_cast<long>(input.size());
-        } else if (c.when == moment::reversing && stop_once_open(child, "CLPKEL.VOC")) {
-            const long written = offset_in(child.pid(), "CLPKEL.VOC");
-            during = written >= 0 && written < static_cast<long>(input.size()) - 1;
-        } else if (c.when == moment::waiting_for_a_key && stop_once_open(child, "KDSUB.VOC")) {
-            // Drawn to the end: the whole working copy has been read.
-            kill(child.pid(), SIGCONT);
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (child.running() && offset_in(child.pid(), "KDSUB.VOC") != static_cast<long>(input.size()) &&
-                   std::chrono::steady_clock::now() < give_up)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            during = child.running();
-        } else if (c.when == moment::playing) {
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (child.running() && !fs::exists(played) && std::chrono::steady_clock::now() < give_up)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (fs::exists(played)) player_pid = std::stoi(read_text(played));
-            during = player_pid > 0 && child.running();
-        }
-        kill(child.pid(), c.signal);
-        kill(child.pid(), SIGCONT);
-        const child_result run = child.wait(60);
-        RecordProperty(name_of(c), during ? "signalled at that moment" : "signalled later");
-
-        EXPECT_FALSE(run.timed_out);
-        EXPECT_EQ(run.signal, 0);
-        EXPECT_EQ(run.status, 0) << run.out << run.err;
-        EXPECT_FALSE(has_sanitizer_report(run.err)) << run.err;
-        EXPECT_EQ(read_bytes(dir / "IN.VOC"), input);
-        if (player_pid > 0) {
-            EXPECT_NE(kill(player_pid, 0), 0) << "the player still runs";
-        }
-        for (const std::string& name : list_dir(dir.path())) {
-            EXPECT_TRUE(name == "IN.VOC" || name == "CLPKEL.VOC") << name << " left behind";
-            // A clip file left behind is a whole one, never a pass cut short.
-            if (name == "CLPKEL.VOC") {
-                const bytes clip = read_bytes(dir / name);
-                EXPECT_EQ(block_length(clip), clip.size() - 31);
-            }
-        }
+        RecordProperty(name_of(c), runs);
+        EXPECT_TRUE(hit) << "in " << RUNS << " runs the signal never arrived at that moment";
     }
 }
 
