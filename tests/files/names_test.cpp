@@ -94,9 +94,15 @@ TEST(Names, BeyondAsciiUtf8OnDiskCodePage437OnTheScreen) {
             << testing::PrintToString(texts);
         // UTF-8 is never drawn as several codes.
         for (const std::string& text : texts) EXPECT_EQ(text.find('\xc3'), std::string::npos) << text;
-        if (c.started_with != "IN") EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), other);
-        if (!c.made.empty()) EXPECT_TRUE(fs::exists(dir / c.made)) << testing::PrintToString(list_dir(dir.path()));
-        if (c.label == "load") EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), other);
+        if (c.started_with != "IN") {
+            EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), other);
+        }
+        if (!c.made.empty()) {
+            EXPECT_TRUE(fs::exists(dir / c.made)) << testing::PrintToString(list_dir(dir.path()));
+        }
+        if (c.label == "load") {
+            EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), other);
+        }
     }
 }
 

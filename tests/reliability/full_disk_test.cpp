@@ -122,7 +122,9 @@ TEST(FullDisk, ALimitEqualToTheRecordingsSizeIsEnough) {
             {.args = {"--fsize=" + std::to_string(c.limit), KELDAR_EXE, "IN"}, .keys = "RQ", .program = prlimit});
         EXPECT_EQ(run.status, c.status) << run.out << run.err;
         EXPECT_EQ(run.out.find(c.out), 0u) << run.out;
-        if (c.out.empty()) EXPECT_EQ(run.trace_with("text 10 340 7 Done.").size(), 1u);
+        if (c.out.empty()) {
+            EXPECT_EQ(run.trace_with("text 10 340 7 Done.").size(), 1u);
+        }
         EXPECT_EQ(read_bytes(dir / "IN.VOC"), original);
         EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"IN.VOC"});
     }

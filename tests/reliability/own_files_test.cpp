@@ -87,7 +87,7 @@ TEST(OwnFiles, ALinkNamedLikeAnEditorsFileIsReplacedNeverWrittenThrough) {
 
 TEST(OwnFiles, ALeftoverWorkingCopyOrScratchFileIsReplacedWhateverItsMode) {
     for (const char* leftover : {"KDSUB.VOC", "KELDAR.$$$"}) {
-        for (const std::string& keys : {"RQ", "P PASTE{ENTER}Q", "C  RQ"}) {
+        for (const char* keys : {"RQ", "P PASTE{ENTER}Q", "C  RQ"}) {
             SCOPED_TRACE(std::string(leftover) + " left read-only, then " + keys);
             temp_dir dir;
             fill(dir.path());

@@ -44,7 +44,9 @@ fs::path keldar_for_anyone() {
 run_result run_as(bool as_root, const fs::path& dir, run_options options) {
     if (as_root) return run_keldar(dir, options);
     for (const fs::path& path : {dir, dir / "IN.VOC", dir / "LOCKED.VOC", dir / "CLPKEL.VOC"})
-        if (fs::exists(path)) EXPECT_EQ(::chown(path.c_str(), NOBODY, NOBODY), 0) << path;
+        if (fs::exists(path)) {
+            EXPECT_EQ(::chown(path.c_str(), NOBODY, NOBODY), 0) << path;
+        }
     options.args.insert(options.args.begin(),
                         {"--reuid=" + std::to_string(NOBODY), "--regid=" + std::to_string(NOBODY), "--clear-groups",
                          keldar_for_anyone().string()});

@@ -386,7 +386,7 @@ TEST(Soak, UndoingEveryChangeGivesBackTheRecordingOpened) {
             const std::string script = maker.script();
             temp_dir dir;
             for (const input_file& in : inputs) write_bytes(dir / in.on_disk, in.content);
-            write_bytes(dir / "OTHER.VOC", make_voc(ramp(3000, 9), 140));
+            write_bytes(dir / "OTHER.VOC", make_voc(numbered_samples(3000, 9, 1), 140));
             child_options options;
             options.argv = {KELDAR_EXE, typed};
             options.dir = dir.path();

@@ -56,7 +56,7 @@ struct move {
     std::string keys;
     std::string change;  // as undo names it; empty: no change
     int bells = 0;       // the refusal's
-    std::string shown;   // the name shown after it, when it changes
+    std::string shown{}; // the name shown after it, when it changes
 };
 
 struct sequence_case {
@@ -119,7 +119,9 @@ TEST(Undo, EveryChangeIsUndoneAndRedoneByteForByteWithItsName) {
                                               read_bytes(dir / ("A" + std::to_string(k) + ".VOC"))) << k;
         for (int k = 1; k <= n; ++k) EXPECT_EQ(read_bytes(dir / ("R" + std::to_string(k) + ".VOC")),
                                                read_bytes(dir / ("A" + std::to_string(k) + ".VOC"))) << k;
-        if (n > 0) EXPECT_NE(read_bytes(dir / "A1.VOC"), original);
+        if (n > 0) {
+            EXPECT_NE(read_bytes(dir / "A1.VOC"), original);
+        }
 
         // Each undo and redo says what it took back, and redraws the name
         // shown with that recording.
