@@ -84,8 +84,10 @@ std::string with_thousands(int value) {
 }
 
 // The window's title carries what the DOS screen cannot: the rate in Hz.
+// The desktop speaks UTF-8, the program's names code page 437.
 void show_title() {
-    display_set_title("KELDAR \u2014 " + filename + " \u2014 " + with_thousands(sampling_hz(sound_header[30])) + " Hz");
+    display_set_title("KELDAR \u2014 " + dos::linux_name(filename) + " \u2014 " +
+                      with_thousands(sampling_hz(sound_header[30])) + " Hz");
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

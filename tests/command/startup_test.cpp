@@ -469,4 +469,12 @@ TEST(WindowTitle, FollowsTheTimeConstantAndTheLoadedFile) {
                                         }));
 }
 
+TEST(WindowTitle, SpellsANameBeyondAsciiAsTheDesktopDoes) {
+    temp_dir dir;
+    write_bytes(dir / "k\u00e4se.voc", make_voc(bytes(100, 128), 165));
+    run_result run = run_keldar(dir.path(), {.args = {"k\u00e4se"}, .keys = "Q"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.trace_with("title "), std::vector<std::string>{"title KELDAR \u2014 K\u00c4SE.VOC \u2014 10,989 Hz"});
+}
+
 }  // namespace
