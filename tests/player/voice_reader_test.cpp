@@ -75,6 +75,8 @@ TEST(VoiceReader, DecodesEveryBlockLayout) {
          voc_file().block(6, {0xff, 0xff}).sound(131, {0x90, 0x70}), 8000, 1, {4096, -4096}},
         {"a block running past the end plays what is there",
          voc_file().block_declaring(1, {131, 0, 0x90, 0x70, 0xa0}, 1000), 8000, 1, {4096, -4096, 8192}},
+        {"packed sound cut short decodes what is there: the reference byte, then two codes 0",
+         voc_file().block_declaring(1, {131, 1, 0x90, 0x00}, 1000), 8000, 1, {4096, 0, 0}},
         {"a block header cut short ends the sound", voc_file().sound(131, {0x90}).raw({1, 5}), 8000, 1, {4096}},
         {"the first block is where the header says",
          voc_file(30).raw({9, 9, 9, 9}).sound(131, {0x90}).end(), 8000, 1, {4096}},
