@@ -1,6 +1,5 @@
 #include "edit/filter.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,16 +35,22 @@ lanes gate(lanes samples, lanes threshold) {
     return distance <= threshold ? silence : value;
 }
 
-// `count` samples gated from `from` into `to`.
+// `count` samples gated from `from` into `to`; a last part shorter than a
+// lane set goes through a zero-padded one.
 void gate_samples(const uint8_t* from, int32_t count, uint8_t threshold, uint8_t* to) {
     const lanes thresholds = lanes{} + threshold;
-    for (int32_t k = 0; k < count; k += sizeof(lanes)) {
-        const size_t here = std::min<size_t>(sizeof(lanes), static_cast<size_t>(count - k));
-        lanes samples{};
-        std::memcpy(&samples, from + k, here);
+    int32_t k = 0;
+    for (; count - k >= static_cast<int32_t>(sizeof(lanes)); k += sizeof(lanes)) {
+        lanes samples;
+        std::memcpy(&samples, from + k, sizeof samples);
         const lanes gated = gate(samples, thresholds);
-        std::memcpy(to + k, &gated, here);
+        std::memcpy(to + k, &gated, sizeof gated);
     }
+    if (k == count) return;
+    lanes samples{};
+    std::memcpy(&samples, from + k, static_cast<size_t>(count - k));
+    const lanes gated = gate(samples, thresholds);
+    std::memcpy(to + k, &gated, static_cast<size_t>(count - k));
 }
 
 }  // namespace
