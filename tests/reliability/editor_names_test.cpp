@@ -134,4 +134,22 @@ TEST(EditorNames, PasteRefusesOnlyTheScratchFile) {
     }
 }
 
+// The undo history's files are the editor's private ones too: U is a link
+// to the history folder, in which the reverse keeps the recording before it.
+TEST(EditorNames, PasteRefusesTheUndoHistory) {
+    temp_dir dir;
+    write_bytes(dir / "IN.VOC", original);
+    fs::create_directory_symlink("KDUNDO.$$$", dir / "U");
+    const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "RP U\\1{ENTER}{UP}"});
+    ASSERT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.bells(), 3);
+    EXPECT_EQ(
+        run.trace_with("text 10 340 14 Cannot paste KDUNDO.$$$: the editor uses that file. Hit any key to continue.")
+            .size(),
+        1u);
+    const bytes reversed = read_bytes(dir / "KDSUB.VOC");
+    EXPECT_EQ(reversed.size(), original.size());
+    EXPECT_NE(reversed, original);
+}
+
 }  // namespace
