@@ -70,7 +70,7 @@ TEST(Directory, NamesFillFourColumnsAndPagesOf64) {
         make_recording(dir);
         std::vector<std::string> names;
         for (int i = 0; i < c.matches; ++i) {
-            char name[16];
+            char name[24];  // room for any int
             std::snprintf(name, sizeof name, "N%03d.VOC", i);
             names.push_back(name);
             write_bytes(dir / name, bytes{1});

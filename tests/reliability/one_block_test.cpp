@@ -168,7 +168,9 @@ TEST(OneBlock, APasteUpToTheLimitGoesInAndOnePastItIsRefused) {
         }
         EXPECT_EQ(read_bytes(dir / "IN.VOC"), small);
         EXPECT_EQ(static_cast<int64_t>(fs::file_size(dir / "PASTE.VOC")), c.paste_size);
-        if (readable) EXPECT_EQ(read_bytes(dir / "PASTE.VOC"), paste);
+        if (readable) {
+            EXPECT_EQ(read_bytes(dir / "PASTE.VOC"), paste);
+        }
     }
 }
 
