@@ -107,9 +107,27 @@ Uint16 device_buffer_frames(uint32_t rate_hz) {
     return frames;
 }
 
+// Runs `open` with standard error sent nowhere: without a sound card the
+// audio library writes lines of its own to the terminal, where the player
+// says it in one line.
+template <typename Open>
+auto with_stderr_silenced(Open open) {
+    std::fflush(stderr);
+    int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && nowhere >= 0) ::dup2(nowhere, STDERR_FILENO);
+    if (nowhere >= 0) ::close(nowhere);
+    auto result = open();
+    if (saved >= 0) {
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+    return result;
+}
+
 // Plays `sound` to the end; an error text, empty when it was heard.
 std::string play_sound(const voc::voice_sound& sound) {
-    if (SDL_Init(SDL_INIT_AUDIO) != 0) return std::string("no sound device: ") + SDL_GetError();
+    if (with_stderr_silenced([] { return SDL_Init(SDL_INIT_AUDIO); }) != 0) return std::string("no sound device: ") + SDL_GetError();
 
     playback play;
     play.samples = sound.samples.data();
@@ -130,7 +148,8 @@ std::string play_sound(const voc::voice_sound& sound) {
     wanted.userdata = &play;
     // No changes allowed: SDL converts to whatever the hardware takes, and
     // the disk driver then writes exactly the samples handed to it.
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    const SDL_AudioDeviceID device =
+        with_stderr_silenced([&] { return SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0); });
     std::string error;
     if (device == 0) {
         error = std::string("cannot open the sound device: ") + SDL_GetError();

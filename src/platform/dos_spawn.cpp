@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -36,9 +37,12 @@ constexpr long HEADLESS_POLL_NS = 2'000'000;
 constexpr int WINDOW_POLL_MS = 10;
 
 // The program to run: a name with a directory part is taken as given, a
-// bare name is looked for in the current directory and then along PATH.
-// Like execvp, a match that may not be executed is passed over, and the
-// search fails with EACCES rather than ENOENT if one was seen.
+// bare name is looked for along PATH and then beside this program's own
+// executable, where the installed layout keeps the player. Never in the
+// current folder: that is where the recordings are, and a program that came
+// with them must not run because their folder was opened. Like execvp, a
+// match that may not be executed is passed over, and the search fails with
+// EACCES rather than ENOENT if one was seen.
 bool find_program(const std::string& name, std::string* program) {
     if (name.empty()) {
         errno = ENOENT;
@@ -49,16 +53,23 @@ bool find_program(const std::string& name, std::string* program) {
         return true;
     }
 
-    std::vector<std::string> directories{"."};
+    std::vector<std::string> directories;
     const char* search_path = std::getenv("PATH");
     std::string path = search_path ? search_path : "/bin:/usr/bin";
     std::size_t start = 0;
     for (;;) {
         std::size_t colon = path.find(':', start);
         std::string directory = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        directories.push_back(directory.empty() ? "." : directory);
+        // An empty or relative entry names the current folder or one in it.
+        if (directory.starts_with('/')) directories.push_back(directory);
         if (colon == std::string::npos) break;
         start = colon + 1;
+    }
+    char executable[PATH_MAX];
+    ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
+    if (length > 0) {
+        std::string own = std::string(executable, static_cast<std::size_t>(length));
+        directories.push_back(own.substr(0, own.rfind('/')));
     }
 
     bool seen_unexecutable = false;

@@ -52,8 +52,9 @@ bytes removal_of(const bytes& voc, int x1, int x2) {
 // A stand-in for the player that notes each file it is given.
 void install_noting_player(const fs::path& dir) {
     const std::string script = "#!/bin/sh\necho \"$2\" >> PLAYED.TXT\n";
-    write_bytes(dir / "VPLAY.EXE", bytes(script.begin(), script.end()));
-    fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
+    fs::create_directories(dir / "bin");
+    write_bytes(dir / "bin" / "VPLAY.EXE", bytes(script.begin(), script.end()));
+    fs::permissions(dir / "bin" / "VPLAY.EXE", fs::perms::owner_all);
 }
 
 struct box_case {

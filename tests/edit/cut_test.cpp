@@ -184,8 +184,9 @@ TEST(Cut, TheBoxIsTakenAwayWhateverTheClipMenuDid) {
     for (std::string choice : {"x", "{F1}", "HH{ESC}", "S{ENTER}", "SPART{ENTER}", "SNODIR\\PART{ENTER} "}) {
         temp_dir dir;
         write_bytes(dir / "IN.VOC", recording(5000));
-        write_bytes(dir / "VPLAY.EXE", bytes(player.begin(), player.end()));
-        fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
+        fs::create_directories(dir / "bin");
+        write_bytes(dir / "bin" / "VPLAY.EXE", bytes(player.begin(), player.end()));
+        fs::permissions(dir / "bin" / "VPLAY.EXE", fs::perms::owner_all);
         run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "{SHOT main.png}C{RIGHT}  " + choice +
                                                                          "{SHOT after.png}"});
         ASSERT_EQ(run.status, 3) << choice << run.err;

@@ -14,7 +14,7 @@ namespace {
 // A recording whose bytes tell it apart from one made with another seed.
 bytes recording(size_t samples, uint8_t seed) { return make_voc(numbered_samples(samples, seed, 1), seed); }
 
-// No player but the one a test puts into the run's own folder.
+// No player but the one a test puts into the run's bin folder.
 const std::map<std::string, std::string> bare_path = {{"PATH", "/usr/bin:/bin"}};
 
 // The client area of the "Load File" window starts at (21, 162).
@@ -109,10 +109,10 @@ TEST(Load, ACopyThatFailsChangesNothing) {
     };
     const copy_case cases[] = {
         {"load", "LBIG{ENTER}{UP}", error_line + "Error copying BIG.VOC.  Hit any key to continue.", "KDSUB.VOC",
-         {"AFTER.PNG", "BEFORE.PNG", "BIG.VOC", "FROGS.VOC", "KDSUB.VOC", "VPLAY.EXE"}},
+         {"AFTER.PNG", "BEFORE.PNG", "BIG.VOC", "FROGS.VOC", "KDSUB.VOC", "bin"}},
         {"after a save", "SNEW{ENTER}M{UP}",
          "text 10 340 14 Error copying NEW.VOC to KDSUB.VOC.  Hit any key to continue.", "NEW.VOC",
-         {"AFTER.PNG", "BEFORE.PNG", "BIG.VOC", "FROGS.VOC", "NEW.VOC", "VPLAY.EXE"}},
+         {"AFTER.PNG", "BEFORE.PNG", "BIG.VOC", "FROGS.VOC", "NEW.VOC", "bin"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

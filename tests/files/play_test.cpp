@@ -6,18 +6,20 @@
 namespace {
 
 // A folder holding the recording FROGS.VOC and, unless `player` is empty,
-// a VPLAY.EXE with that content and those permissions.
-void set_up(const temp_dir& dir, const std::string& player, fs::perms mode) {
+// a VPLAY.EXE with that content and those permissions in `player_folder`
+// (under the folder).
+void set_up(const temp_dir& dir, const std::string& player, fs::perms mode, const std::string& player_folder = "bin") {
     write_bytes(dir / "FROGS.VOC", make_voc(bytes(2000, 127)));
     if (player.empty()) return;
-    write_bytes(dir / "VPLAY.EXE", bytes(player.begin(), player.end()));
-    fs::permissions(dir / "VPLAY.EXE", mode);
+    fs::create_directories(dir / player_folder);
+    write_bytes(dir / player_folder / "VPLAY.EXE", bytes(player.begin(), player.end()));
+    fs::permissions(dir / player_folder / "VPLAY.EXE", mode);
 }
 
 const fs::perms executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read;
 const fs::perms not_executable = fs::perms::owner_read | fs::perms::owner_write;
 
-// No VPLAY.EXE anywhere but in the run's own folder.
+// No VPLAY.EXE along PATH but the one in the run's bin folder.
 const std::map<std::string, std::string> bare_path = {{"PATH", "/usr/bin:/bin"}};
 
 TEST(Play, ThePlayerGetsItsArgumentsAndItsStatusIsIgnored) {
@@ -44,10 +46,14 @@ TEST(Play, APlayerThatCannotStartIsReportedOnTheStatusLine) {
         std::string player;  // empty: none at all
         fs::perms mode;
         std::vector<std::string> message;
+        std::string player_folder = "bin";
     };
     const failure_case cases[] = {
         {"missing", "", executable,
          {"text 10 340 14 Error running VPLAY.EXE.  File not found. Hit any key to continue."}},
+        // One that came with the recordings never runs.
+        {"only in the current folder", "#!/bin/sh\ntouch RAN\n", executable,
+         {"text 10 340 14 Error running VPLAY.EXE.  File not found. Hit any key to continue."}, "."},
         {"not a program", std::string("\x7f\x01\x02 not a program\n"), executable,
          {"text 10 340 14 Error running VPLAY.EXE.  Not a DOS file.   Hit any key to continue."}},
         // Any other error shows its number, run straight into the closing words.
@@ -58,11 +64,12 @@ TEST(Play, APlayerThatCannotStartIsReportedOnTheStatusLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         temp_dir dir;
-        set_up(dir, c.player, c.mode);
+        set_up(dir, c.player, c.mode, c.player_folder);
         // Up arrow answers the message whole: its second code, 72, is also H.
         run_result run = run_keldar(dir.path(), {.args = {"FROGS"},
                                                  .keys = "{SHOT BEFORE.PNG}H{UP}{SHOT AFTER.PNG}Q",
-                                                 .env = bare_path});
+                                                 .env = bare_path,
+                                                 .program = keldar_without_player()});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.bells(), 3);
         EXPECT_EQ(run.trace_with("spawn "), std::vector<std::string>{"spawn -1 VPLAY.EXE|/Q > NUL|KDSUB.VOC"});
@@ -74,7 +81,22 @@ TEST(Play, APlayerThatCannotStartIsReportedOnTheStatusLine) {
         EXPECT_EQ(run.trace_with("key "), (std::vector<std::string>{"key 72", "key 0", "key 72", "key 81"}));
         // The status line is cleared again afterwards.
         EXPECT_EQ(read_bytes(dir / "BEFORE.PNG"), read_bytes(dir / "AFTER.PNG"));
+        EXPECT_FALSE(fs::exists(dir / "RAN"));
     }
+}
+
+// The player beside the editor plays when none is along PATH.
+TEST(Play, ThePlayerBesideTheEditorIsFound) {
+    temp_dir dir;
+    set_up(dir, "", executable);
+    const std::map<std::string, std::string> disk_audio = {{"PATH", "/usr/bin:/bin"},
+                                                           {"SDL_AUDIODRIVER", "disk"},
+                                                           {"SDL_DISKAUDIOFILE", (dir / "SOUND.RAW").string()},
+                                                           {"SDL_DISKAUDIODELAY", "0"}};
+    run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = "HQ", .env = disk_audio});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.trace_with("spawn "), std::vector<std::string>{"spawn 0 VPLAY.EXE|/Q > NUL|KDSUB.VOC"});
+    EXPECT_TRUE(fs::exists(dir / "SOUND.RAW"));
 }
 
 }  // namespace

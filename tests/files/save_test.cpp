@@ -208,12 +208,13 @@ TEST(Save, CommandsAfterASaveWorkOnTheSavedRecording) {
         write_bytes(dir / "OTHER.VOC", old_file);
         // A player that keeps a copy of what it was given to play.
         const std::string player = "#!/bin/sh\ncp \"$2\" PLAYED.VOC\n";
-        write_bytes(dir / "VPLAY.EXE", bytes(player.begin(), player.end()));
-        fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
+        fs::create_directories(dir / "bin");
+        write_bytes(dir / "bin" / "VPLAY.EXE", bytes(player.begin(), player.end()));
+        fs::permissions(dir / "bin" / "VPLAY.EXE", fs::perms::owner_all);
         run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = c.keys});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.bells(), 0);
-        fs::remove(dir / "VPLAY.EXE");
+        fs::remove_all(dir / "bin");
         std::vector<std::string> names;
         for (const auto& [name, content] : c.files) {
             names.push_back(name);

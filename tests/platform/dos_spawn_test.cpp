@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "support/run.h"
@@ -52,10 +54,10 @@ protected:
 };
 
 TEST_F(DosSpawn, PassesExactlyTheGivenArgumentsWithoutAShell) {
-    write_program(dir / "VPLAY.EXE", recorder());
+    write_program(path_dir / "VPLAY.EXE", recorder());
     int result = spawnlp(P_WAIT, "VPLAY.EXE", "VPLAY.EXE", "/Q > NUL", "KDSUB.VOC", "$(touch pwned); *", nullptr);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(read_text(dir / "args.txt"), "/Q > NUL\nKDSUB.VOC\n$(touch pwned); *\n");
+    EXPECT_EQ(read_text(path_dir / "args.txt"), "/Q > NUL\nKDSUB.VOC\n$(touch pwned); *\n");
     EXPECT_FALSE(fs::exists(dir / "pwned"));
     EXPECT_FALSE(fs::exists(dir / "NUL"));
 }
@@ -72,19 +74,47 @@ TEST_F(DosSpawn, ReturnsTheExitStatus) {
         {"#!/bin/sh\nkill -9 $$\n", 128 + 9},
     };
     for (const Case& c : cases) {
-        write_program(dir / "VPLAY.EXE", c.script);
+        write_program(path_dir / "VPLAY.EXE", c.script);
         EXPECT_EQ(spawnvp(P_WAIT, "VPLAY.EXE", {"VPLAY.EXE"}), c.result) << c.script;
     }
 }
 
-TEST_F(DosSpawn, LooksInTheCurrentDirectoryBeforePath) {
-    write_program(path_dir / "VPLAY.EXE", recorder("path"));
-    EXPECT_EQ(spawnvp(P_WAIT, "VPLAY.EXE", {"VPLAY.EXE"}), 0);
-    EXPECT_EQ(read_text(path_dir / "args.txt"), "path\n");
-
-    write_program(dir / "vplay.exe", recorder("current"));
-    EXPECT_EQ(spawnvp(P_WAIT, "VPLAY.EXE", {"VPLAY.EXE"}), 0);
-    EXPECT_EQ(read_text(dir / "args.txt"), "current\n");
+// A program lying in the current folder, among the recordings, is never run,
+// whatever PATH says; one beside this executable is, after PATH.
+TEST_F(DosSpawn, LooksAlongPathThenBesideItselfButNeverInTheCurrentFolder) {
+    const fs::path own_folder = fs::read_symlink("/proc/self/exe").parent_path();
+    const std::string name = "SPAWN" + std::to_string(getpid()) + ".EXE";
+    struct Case {
+        const char* what;
+        std::string path;
+        bool in_path_dir, beside, in_current;
+        std::optional<std::string> ran;  // the tag of the one that ran
+    };
+    const Case cases[] = {
+        {"along PATH", path_dir.path().string(), true, true, true, "path"},
+        {"beside the executable", path_dir.path().string(), false, true, true, "beside"},
+        {"only in the current folder", path_dir.path().string(), false, false, true, std::nullopt},
+        {"PATH naming the current folder", ":.:./:" + path_dir.path().string(), false, false, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        scoped_path path_for_case{c.path};
+        for (const fs::path& folder : {path_dir.path(), own_folder, dir.path()}) fs::remove(folder / name);
+        if (c.in_path_dir) write_program(path_dir / name, "#!/bin/sh\necho path > \"$0.ran\"\n");
+        if (c.beside) write_program(own_folder / name, "#!/bin/sh\necho beside > \"$0.ran\"\n");
+        if (c.in_current) write_program(dir / name, "#!/bin/sh\necho current > \"$0.ran\"\n");
+        errno = 0;
+        const int result = spawnvp(P_WAIT, name.c_str(), {name});
+        std::optional<std::string> ran;
+        for (const fs::path& folder : {path_dir.path(), own_folder, dir.path()}) {
+            const fs::path mark = folder / (name + ".ran");
+            if (fs::exists(mark)) ran = read_text(mark).substr(0, read_text(mark).size() - 1);
+            fs::remove(mark);
+            fs::remove(folder / name);
+        }
+        EXPECT_EQ(ran, c.ran) << c.what;
+        EXPECT_EQ(result, c.ran ? 0 : -1) << c.what;
+        if (!c.ran) EXPECT_EQ(errno, ENOENT) << c.what;
+    }
 
     fs::create_directory(dir / "bin");
     write_program(dir / "bin" / "player", recorder("given"));
@@ -105,17 +135,17 @@ TEST_F(DosSpawn, ReportsWhyAProgramCouldNotStart) {
         {"not a program", "neither a binary nor a script\n", true, ENOEXEC},
     };
     for (const Case& c : cases) {
-        fs::remove(dir / "VPLAY.EXE");
-        if (!c.content.empty()) write_program(dir / "VPLAY.EXE", c.content, c.executable);
+        fs::remove(path_dir / "VPLAY.EXE");
+        if (!c.content.empty()) write_program(path_dir / "VPLAY.EXE", c.content, c.executable);
         errno = 0;
         EXPECT_EQ(spawnlp(P_WAIT, "VPLAY.EXE", "VPLAY.EXE", "/Q > NUL", "KDSUB.VOC", nullptr), -1) << c.what;
         EXPECT_EQ(errno, c.error) << c.what;
     }
-    EXPECT_FALSE(fs::exists(dir / "args.txt"));
+    EXPECT_FALSE(fs::exists(path_dir / "args.txt"));
 }
 
 TEST_F(DosSpawn, EscapeStopsTheChildAndIsTakenFromTheKeyboard) {
-    write_program(dir / "VPLAY.EXE", "#!/bin/sh\nwhile :; do :; done\n");
+    write_program(path_dir / "VPLAY.EXE", "#!/bin/sh\nwhile :; do :; done\n");
     console_flush_keys();
     console_push_key('x');
     console_push_key(27);

@@ -138,7 +138,8 @@ TEST(Surroundings, APlayerThatCannotBeStartedIsReportedOnTheStatusLine) {
         }
         const run_result run = run_keldar(dir.path(), {.args = {"IN"},
                                                        .keys = c.keys,
-                                                       .env = {{"PATH", (dir / "bin").string() + ":/usr/bin:/bin"}}});
+                                                       .env = {{"PATH", (dir / "bin").string() + ":/usr/bin:/bin"}},
+                                                       .program = keldar_without_player()});
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_FALSE(has_sanitizer_report(run.err)) << run.err;
         EXPECT_EQ(run.bells(), 3);

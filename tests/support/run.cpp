@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -23,6 +24,13 @@ int run_result::bells() const {
 }
 
 fs::path sample_voc() { return fs::path(KELDAR_SOURCE_DIR) / "samples" / "HELLO.VOC"; }
+
+std::string keldar_without_player() {
+    static temp_dir folder;
+    static std::once_flag copied;
+    std::call_once(copied, [] { fs::copy_file(KELDAR_EXE, folder / "keldar"); });
+    return (folder / "keldar").string();
+}
 
 run_result run_keldar(const fs::path& dir, const run_options& options) {
     // The trace lies outside the run's folder, where the program cannot see it.
@@ -44,6 +52,7 @@ run_result run_keldar(const fs::path& dir, const run_options& options) {
         child.env["KELDAR_VIDEO"] = "headless";
     }
     for (const auto& [name, value] : options.env) child.env[name] = value;
+    child.env["PATH"] = (dir / "bin").string() + ":" + child.env["PATH"];
 
     const child_result ended = run_child(child, options.timeout_seconds);
     run_result result;
@@ -67,8 +76,9 @@ void install_limit_toggle(const fs::path& dir, size_t limit) {
         "  exec prlimit --pid $PPID --fsize=" + std::to_string(limit) + ":\n"
         "fi\n"
         "exec prlimit --pid $PPID --fsize=unlimited:\n";
-    write_bytes(dir / "VPLAY.EXE", bytes(script.begin(), script.end()));
-    fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
+    fs::create_directories(dir / "bin");
+    write_bytes(dir / "bin" / "VPLAY.EXE", bytes(script.begin(), script.end()));
+    fs::permissions(dir / "bin" / "VPLAY.EXE", fs::perms::owner_all);
 }
 
 void install_descriptor_limit(const fs::path& dir) {
@@ -77,8 +87,9 @@ void install_descriptor_limit(const fs::path& dir) {
         "free=0\n"
         "while [ -e /proc/$PPID/fd/$free ]; do free=$((free + 1)); done\n"
         "exec prlimit --pid $PPID --nofile=$free:\n";
-    write_bytes(dir / "VPLAY.EXE", bytes(script.begin(), script.end()));
-    fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
+    fs::create_directories(dir / "bin");
+    write_bytes(dir / "bin" / "VPLAY.EXE", bytes(script.begin(), script.end()));
+    fs::permissions(dir / "bin" / "VPLAY.EXE", fs::perms::owner_all);
 }
 
 int32_t position_of(int column, size_t file_size) {

@@ -31,13 +31,19 @@ struct run_result {
     int bells() const;
 };
 
+// A copy of the built keldar in a folder of its own, with no VPLAY.EXE
+// beside it, for runs that must find no player (as `program`).
+std::string keldar_without_player();
+
 // Runs keldar headless (unless env says otherwise) in `dir` with a trace.
+// PATH begins with dir/bin, where a test puts a stand-in VPLAY.EXE: the
+// editor never runs one from its current folder.
 run_result run_keldar(const fs::path& dir, const run_options& options);
 
 // The bundled sample recording.
 fs::path sample_voc();
 
-// A stand-in for the player in `dir`, found before the real one: each time
+// A stand-in for the player in dir/bin, found before the real one: each time
 // it is run it toggles keldar's file-size limit between `limit` bytes and
 // none (the soft limit only, so that it can be lifted again). Pressing H
 // thus fills the disk for the commands that follow.

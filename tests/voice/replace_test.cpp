@@ -134,8 +134,9 @@ TEST(ClipPass, ARenameThatFailsEndsTheProgramAndLeavesTheClipFile) {
         temp_dir dir;
         const bytes input = recording(2500);
         write_bytes(dir / "IN.VOC", input);
-        write_bytes(dir / "VPLAY.EXE", bytes(script.begin(), script.end()));
-        fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
+        fs::create_directories(dir / "bin");
+        write_bytes(dir / "bin" / "VPLAY.EXE", bytes(script.begin(), script.end()));
+        fs::permissions(dir / "bin" / "VPLAY.EXE", fs::perms::owner_all);
         run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "H" + command});
         EXPECT_EQ(run.status, 1) << command << run.err;
         EXPECT_TRUE(run.out.ends_with("#2 Rename failed.\n\r")) << command << run.out;
