@@ -33,11 +33,7 @@ bytes reversed(const bytes& voc) {
     return result;
 }
 
-void put_player(const fs::path& dir, const std::string& script) {
-    const std::string text = "#!/bin/sh\n" + script;
-    write_bytes(dir / "VPLAY.EXE", bytes(text.begin(), text.end()));
-    fs::permissions(dir / "VPLAY.EXE", fs::perms::owner_all);
-}
+void put_player(const fs::path& dir, const std::string& script) { stand_in_player(dir / "bin", script); }
 
 std::string repeat(const std::string& keys, int times) {
     std::string all;
