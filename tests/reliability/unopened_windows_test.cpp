@@ -39,7 +39,7 @@ TEST(UnopenedWindows, AreReportedOnTheStatusLineAndChangeNothing) {
 
         EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), input);
         EXPECT_EQ(read_bytes(dir / "IN.VOC"), input);
-        EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"IN.VOC", "KDSUB.VOC", "VPLAY.EXE"}));
+        EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"IN.VOC", "KDSUB.VOC", "bin"}));
     }
 }
 

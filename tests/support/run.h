@@ -49,7 +49,7 @@ fs::path sample_voc();
 // thus fills the disk for the commands that follow.
 void install_limit_toggle(const fs::path& dir, size_t limit);
 
-// A stand-in for the player in `dir`, found before the real one, that leaves
+// A stand-in for the player in dir/bin, found before the real one, that leaves
 // keldar no further file descriptor (the limit becomes its lowest free
 // one): after H no window can make its temporary file.
 void install_descriptor_limit(const fs::path& dir);

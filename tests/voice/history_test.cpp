@@ -282,7 +282,8 @@ TEST(Undo, ASignalEndsTheProgramWithoutItsHistory) {
         write_bytes(dir / "IN.VOC", original);
         put_player(dir.path(), "touch PLAYING\nexec sleep 60\n");
         child_options options{.argv = {KELDAR_EXE, "IN"}, .dir = dir.path()};
-        options.env = {{"KELDAR_VIDEO", "headless"}, {"KELDAR_KEYS", "RH"}};
+        options.env = {
+            {"KELDAR_VIDEO", "headless"}, {"KELDAR_KEYS", "RH"}, {"PATH", (dir / "bin").string() + ":/usr/bin:/bin"}};
         child_process child(options);
         ASSERT_TRUE(appears(dir / "PLAYING"));
         EXPECT_TRUE(fs::is_directory(dir / FOLDER));
@@ -302,9 +303,13 @@ TEST(Undo, TwoEditorsInTwoFoldersKeepTheirOwn) {
         put_player(dir->path(), "touch PLAYING\nwhile [ ! -e GO ]; do sleep 0.01; done\n");
     }
     child_options first{.argv = {KELDAR_EXE, "IN"}, .dir = a.path()};
-    first.env = {{"KELDAR_VIDEO", "headless"}, {"KELDAR_KEYS", "RH{#26}SOUT{ENTER}Q"}};
+    first.env = {{"KELDAR_VIDEO", "headless"},
+                 {"KELDAR_KEYS", "RH{#26}SOUT{ENTER}Q"},
+                 {"PATH", (a / "bin").string() + ":/usr/bin:/bin"}};
     child_options second{.argv = {KELDAR_EXE, "IN"}, .dir = b.path()};
-    second.env = {{"KELDAR_VIDEO", "headless"}, {"KELDAR_KEYS", "RRHR{#26}{#26}{#26}{#25}SOUT{ENTER}Q"}};
+    second.env = {{"KELDAR_VIDEO", "headless"},
+                  {"KELDAR_KEYS", "RRHR{#26}{#26}{#26}{#25}SOUT{ENTER}Q"},
+                  {"PATH", (b / "bin").string() + ":/usr/bin:/bin"}};
     child_process one(first), two(second);
     ASSERT_TRUE(appears(a / "PLAYING"));
     ASSERT_TRUE(appears(b / "PLAYING"));
