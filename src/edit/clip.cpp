@@ -75,10 +75,6 @@ void save_clip() {
     clear_status_line();
 }
 
-bool write_all(const uint8_t* bytes, int64_t count, FILE* file) {
-    return std::fwrite(bytes, 1, static_cast<size_t>(count), file) == static_cast<size_t>(count);
-}
-
 void remove_clip(int32_t start, int32_t end) {
     clear_status_line();
     setcolor(14);
@@ -94,19 +90,15 @@ void remove_clip(int32_t start, int32_t end) {
     // The samples strictly inside the box go; its edges and the last byte,
     // the terminator, stay.
     const int64_t terminator = samples_in(filesize);
-    const int64_t gone_from = static_cast<int64_t>(start) + 1;
+    const int64_t gone_from = std::max<int64_t>(static_cast<int64_t>(start) + 1, 0);
     const int64_t gone_to = std::min<int64_t>(end, terminator);
     std::fseek(main_fptr, HEADER_SIZE, SEEK_SET);
     bool taken = true;
-    // A chunk at a time: the part before the box and the part after it.
-    static uint8_t chunk[64 * 1024];
-    int64_t p = 0;
-    for (size_t got; taken && (got = std::fread(chunk, 1, sizeof chunk, main_fptr)) > 0; p += got) {
-        const int64_t chunk_end = p + static_cast<int64_t>(got);
-        const int64_t kept_to = gone_from < gone_to ? std::clamp(gone_from, p, chunk_end) : chunk_end;
-        const int64_t kept_from = gone_from < gone_to ? std::clamp(gone_to, kept_to, chunk_end) : chunk_end;
-        taken = write_all(chunk, kept_to - p, scratch) && write_all(chunk + (kept_from - p), chunk_end - kept_from, scratch);
+    if (gone_from < gone_to) {
+        taken = copy_bytes(main_fptr, gone_from, scratch);
+        std::fseek(main_fptr, HEADER_SIZE + gone_to, SEEK_SET);
     }
+    taken = taken && copy_bytes(main_fptr, INT64_MAX, scratch);
     if (!close_scratch_file(scratch, taken)) return;
     adjust_header(SCRATCH_FILE);
 
@@ -132,6 +124,21 @@ int32_t column_position(int16_t column) {
 void write_new_header(FILE* file) {
     if (std::fwrite(sound_header, 1, HEADER_SIZE, file) < HEADER_SIZE)
         fatal(1, "Error saving header area...possible disk full condition.\n\n\r");
+}
+
+bool copy_bytes(FILE* from, int64_t count, FILE* to, int64_t* copied) {
+    static uint8_t chunk[64 * 1024];
+    int64_t done = 0;
+    bool taken = true;
+    while (taken && done < count) {
+        const size_t wanted = static_cast<size_t>(std::min<int64_t>(count - done, sizeof chunk));
+        const size_t got = std::fread(chunk, 1, wanted, from);
+        if (got == 0) break;
+        taken = std::fwrite(chunk, 1, got, to) == got;
+        done += static_cast<int64_t>(got);
+    }
+    if (copied) *copied = done;
+    return taken;
 }
 
 bool close_scratch_file(FILE* scratch, bool every_byte_taken) {

@@ -22,6 +22,11 @@ void savetmpclip();
 // ends the program.
 void write_new_header(FILE* file);
 
+// Copies up to `count` bytes from where `from` stands to `to`, fewer where
+// `from` ends, a chunk at a time; `copied` gets how many were read. False
+// when `to` did not take them all.
+bool copy_bytes(FILE* from, int64_t count, FILE* to, int64_t* copied = nullptr);
+
 constexpr const char* SCRATCH_WRITE_ERROR = "Error writing tmp file. Disk Full? Hit any key to continue.";
 
 // Closes the scratch file that Remove or paste has written. A file the disk

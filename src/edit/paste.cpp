@@ -82,16 +82,17 @@ void pastefile(std::string& name) {
 
     // The paste file's header and its last byte, the terminator, are not
     // pasted; a file shorter than its size said gives what it holds.
-    bool taken = true;
-    int c;
-    for (int64_t p = 0; taken && (c = getc_unlocked(main_fptr)) != EOF; ++p) {
-        if (p == position) {
-            int in;
-            for (int64_t k = 0; taken && k < pasted_samples && (in = getc_unlocked(pasted)) != EOF; ++k)
-                taken = putc_unlocked(in, scratch) != EOF;
+    int64_t before = 0;
+    bool taken = position < 0 || copy_bytes(main_fptr, position, scratch, &before);
+    // It goes in before the sample at the position, when there is one.
+    if (taken && position >= 0 && before == position) {
+        const int next = std::getc(main_fptr);
+        if (next != EOF) {
+            std::ungetc(next, main_fptr);
+            taken = copy_bytes(pasted, std::max<int64_t>(pasted_samples, 0), scratch);
         }
-        taken = taken && putc_unlocked(c, scratch) != EOF;
     }
+    taken = taken && copy_bytes(main_fptr, INT64_MAX, scratch);
     dos::fclose(pasted);
     if (!close_scratch_file(scratch, taken)) return;
     adjust_header(SCRATCH_FILE);
