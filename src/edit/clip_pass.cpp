@@ -42,6 +42,12 @@ FILE* begin_clip_pass() {
         show_status_error("Error opening clip file.    Hit any key to continue.");
         return nullptr;
     }
+    // A pass writes the whole recording in pieces of 1000 bytes; through
+    // stdio's default buffer every fourth piece would be a system call. Should
+    // the disk fill up, the pass ends a little later than it would have, and
+    // its progress line is painted back all the same.
+    static char write_buffer[64 * 1024];
+    std::setvbuf(clip, write_buffer, _IOFBF, sizeof write_buffer);
     pass_unfinished = true;
     return clip;
 }
