@@ -113,7 +113,9 @@ TEST_F(DosSpawn, LooksAlongPathThenBesideItselfButNeverInTheCurrentFolder) {
         }
         EXPECT_EQ(ran, c.ran) << c.what;
         EXPECT_EQ(result, c.ran ? 0 : -1) << c.what;
-        if (!c.ran) EXPECT_EQ(errno, ENOENT) << c.what;
+        if (!c.ran) {
+            EXPECT_EQ(errno, ENOENT) << c.what;
+        }
     }
 
     fs::create_directory(dir / "bin");
