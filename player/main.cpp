@@ -127,7 +127,8 @@ auto with_stderr_silenced(Open open) {
 
 // Plays `sound` to the end; an error text, empty when it was heard.
 std::string play_sound(const voc::voice_sound& sound) {
-    if (with_stderr_silenced([] { return SDL_Init(SDL_INIT_AUDIO); }) != 0) return std::string("no sound device: ") + SDL_GetError();
+    if (with_stderr_silenced([] { return SDL_Init(SDL_INIT_AUDIO); }) != 0)
+        return std::string("no sound device: ") + SDL_GetError();
 
     playback play;
     play.samples = sound.samples.data();

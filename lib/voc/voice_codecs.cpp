@@ -27,48 +27,46 @@ int mu_law_sample(uint8_t code) {
 
 std::optional<coding> coding_of_pack_byte(uint32_t pack_byte) {
     switch (pack_byte) {
-    case 0: return coding::pcm_u8;
-    case 1: return coding::adpcm_4;
-    case 2: return coding::adpcm_2_6;
-    case 3: return coding::adpcm_2;
-    default: return std::nullopt;
+        case 0: return coding::pcm_u8;
+        case 1: return coding::adpcm_4;
+        case 2: return coding::adpcm_2_6;
+        case 3: return coding::adpcm_2;
+        default: return std::nullopt;
     }
 }
 
 std::optional<coding> coding_of_typed_codec(uint32_t codec) {
     if (codec <= 3) return coding_of_pack_byte(codec);
     switch (codec) {
-    case 4: return coding::pcm_s16;
-    case 6: return coding::a_law;
-    case 7: return coding::mu_law;
-    case 0x200: return coding::adpcm_16;
-    default: return std::nullopt;
+        case 4: return coding::pcm_s16;
+        case 6: return coding::a_law;
+        case 7: return coding::mu_law;
+        case 0x200: return coding::adpcm_16;
+        default: return std::nullopt;
     }
 }
 
 std::string coding_name(coding c) {
     switch (c) {
-    case coding::pcm_u8: return "8-bit";
-    case coding::pcm_s16: return "16-bit";
-    case coding::adpcm_4: return "4-bit ADPCM";
-    case coding::adpcm_2_6: return "2.6-bit ADPCM";
-    case coding::adpcm_2: return "2-bit ADPCM";
-    case coding::adpcm_16: return "16-bit ADPCM";
-    case coding::a_law: return "A-law";
-    case coding::mu_law: return "mu-law";
+        case coding::pcm_u8: return "8-bit";
+        case coding::pcm_s16: return "16-bit";
+        case coding::adpcm_4: return "4-bit ADPCM";
+        case coding::adpcm_2_6: return "2.6-bit ADPCM";
+        case coding::adpcm_2: return "2-bit ADPCM";
+        case coding::adpcm_16: return "16-bit ADPCM";
+        case coding::a_law: return "A-law";
+        case coding::mu_law: return "mu-law";
     }
     return {};
 }
 
 int decoded_bytes_per_sample(coding c) {
     switch (c) {
-    case coding::pcm_u8:
-    case coding::adpcm_4:
-    case coding::adpcm_2_6:
-    case coding::adpcm_2:
-        return 1;
-    default:
-        return 2;
+        case coding::pcm_u8:
+        case coding::adpcm_4:
+        case coding::adpcm_2_6:
+        case coding::adpcm_2: return 1;
+        default: return 2;
     }
 }
 
@@ -123,23 +121,23 @@ void sample_decoder::decode(std::span<const uint8_t> coded, std::vector<uint8_t>
             continue;
         }
         switch (coding_) {
-        case coding::pcm_u8: put(byte, out); break;
-        case coding::pcm_s16: out.push_back(byte); break;  // already in the decoded layout
-        case coding::a_law: put(a_law_sample(byte), out); break;
-        case coding::mu_law: put(mu_law_sample(byte), out); break;
-        case coding::adpcm_4:
-        case coding::adpcm_16:
-            put_code(byte >> 4, 4, 0, out);
-            put_code(byte & 0x0f, 4, 0, out);
-            break;
-        case coding::adpcm_2_6:
-            put_code(byte >> 5, 3, 0, out);
-            put_code((byte >> 2) & 0x07, 3, 0, out);
-            put_code(byte & 0x03, 2, 0, out);
-            break;
-        case coding::adpcm_2:
-            for (int at = 6; at >= 0; at -= 2) put_code((byte >> at) & 0x03, 2, 2, out);
-            break;
+            case coding::pcm_u8: put(byte, out); break;
+            case coding::pcm_s16: out.push_back(byte); break;  // already in the decoded layout
+            case coding::a_law: put(a_law_sample(byte), out); break;
+            case coding::mu_law: put(mu_law_sample(byte), out); break;
+            case coding::adpcm_4:
+            case coding::adpcm_16:
+                put_code(byte >> 4, 4, 0, out);
+                put_code(byte & 0x0f, 4, 0, out);
+                break;
+            case coding::adpcm_2_6:
+                put_code(byte >> 5, 3, 0, out);
+                put_code((byte >> 2) & 0x07, 3, 0, out);
+                put_code(byte & 0x03, 2, 0, out);
+                break;
+            case coding::adpcm_2:
+                for (int at = 6; at >= 0; at -= 2) put_code((byte >> at) & 0x03, 2, 2, out);
+                break;
         }
     }
 }

@@ -74,8 +74,8 @@ public:
         // As much of the identification as the file holds decides between
         // a foreign file and a voice file cut short.
         const std::size_t known = std::min(file.size(), identification.size());
-        if (file.empty() || std::string_view(reinterpret_cast<const char*>(file.data()), known) !=
-                                identification.substr(0, known))
+        if (file.empty() ||
+            std::string_view(reinterpret_cast<const char*>(file.data()), known) != identification.substr(0, known))
             return "not a voice file";
         if (file.size() < file_header_size) return "the file header is cut short";
         // The version and its check word are not tested: writers differ.
@@ -120,24 +120,23 @@ private:
     // A block too short for its fixed fields contributes nothing.
     std::string read_block(uint8_t type, std::span<const uint8_t> body) {
         switch (type) {
-        case sound_data:
-            if (body.size() < 2) return {};
-            return read_sound_data(body[0], body[1], body.subspan(2));
-        case sound_continuation:
-            return read_continuation(body);
-        case silence:
-            if (body.size() < 3) return {};
-            append_silence(le16(body.data()) + 1, byte_time_constant_rate(body[2]));
-            return {};
-        case extended:
-            if (body.size() < 4) return {};
-            return read_extended(le16(body.data()), body[2], body[3]);
-        case typed_sound_data:
-            if (body.size() < 12) return {};
-            return read_typed_sound(le32(body.data()), body[4], body[5], le16(body.data() + 6), body.subspan(12));
-        default:
-            // Markers, text, repeat start and end, and types unknown here.
-            return {};
+            case sound_data:
+                if (body.size() < 2) return {};
+                return read_sound_data(body[0], body[1], body.subspan(2));
+            case sound_continuation: return read_continuation(body);
+            case silence:
+                if (body.size() < 3) return {};
+                append_silence(le16(body.data()) + 1, byte_time_constant_rate(body[2]));
+                return {};
+            case extended:
+                if (body.size() < 4) return {};
+                return read_extended(le16(body.data()), body[2], body[3]);
+            case typed_sound_data:
+                if (body.size() < 12) return {};
+                return read_typed_sound(le32(body.data()), body[4], body[5], le16(body.data() + 6), body.subspan(12));
+            default:
+                // Markers, text, repeat start and end, and types unknown here.
+                return {};
         }
     }
 

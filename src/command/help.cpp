@@ -24,8 +24,7 @@ void show_menu() {
     if (window_not_opened(win)) return;
 
     moveto(10, 10);
-    show_keys({"C", " - Cut             ", "P", " - Paste           ", "M", " - Mod sampling    ", "F",
-               " - Filter"});
+    show_keys({"C", " - Cut             ", "P", " - Paste           ", "M", " - Mod sampling    ", "F", " - Filter"});
     moveto(10, 30);
     show_keys({"L", " - Load            ", "S", " - Save            ", "D", " - Dir             ", "R",
                " - Rev             "});

@@ -3,8 +3,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -244,16 +244,34 @@ int keldar_main(int argc, char** argv) {
         switch (key) {
             case KEY_EXTENDED: extended = getch(); break;
             // After a save the working copy is made again before any command that needs it.
-            case 'H': if (ensure_working_copy()) play(WORKING_COPY); break;
-            case 'R': if (ensure_working_copy()) reversefile(); break;
-            case 'F': if (ensure_working_copy()) filter(); break;
-            case 'M': if (ensure_working_copy()) change_sampling(); break;
-            case 'C': if (ensure_working_copy()) cut(); break;
-            case 'P': if (ensure_working_copy()) paste(); break;
-            case 'S': if (ensure_working_copy()) savefile(); break;
+            case 'H':
+                if (ensure_working_copy()) play(WORKING_COPY);
+                break;
+            case 'R':
+                if (ensure_working_copy()) reversefile();
+                break;
+            case 'F':
+                if (ensure_working_copy()) filter();
+                break;
+            case 'M':
+                if (ensure_working_copy()) change_sampling();
+                break;
+            case 'C':
+                if (ensure_working_copy()) cut();
+                break;
+            case 'P':
+                if (ensure_working_copy()) paste();
+                break;
+            case 'S':
+                if (ensure_working_copy()) savefile();
+                break;
             case 'L': loadfile(); break;
-            case KEY_CTRL_Z: if (ensure_working_copy()) undo_change(); break;
-            case KEY_CTRL_Y: if (ensure_working_copy()) redo_change(); break;
+            case KEY_CTRL_Z:
+                if (ensure_working_copy()) undo_change();
+                break;
+            case KEY_CTRL_Y:
+                if (ensure_working_copy()) redo_change();
+                break;
             case 'D': directory(); break;
             case 'Q': done = 1; break;
             default: break;

@@ -61,7 +61,8 @@ void save_clip() {
     cutname = with_default_extension(cutname);
 
     if (const char* own = editor_file_reached_by(cutname.c_str())) {
-        const std::string refusal = std::string(own) + " is in use by the editor. Clip not saved. Hit any key to continue.";
+        const std::string refusal =
+            std::string(own) + " is in use by the editor. Clip not saved. Hit any key to continue.";
         show_status_error(refusal.c_str());
         return;
     }

@@ -42,8 +42,8 @@ void pastefile(std::string& name) {
 
     // The scratch file is emptied before the paste file is read.
     if (const char* own = private_file_reached_by(name.c_str())) {
-        show_status_error(("Cannot paste " + std::string(own) + ": the editor uses that file. Hit any key to continue.")
-                              .c_str());
+        show_status_error(
+            ("Cannot paste " + std::string(own) + ": the editor uses that file. Hit any key to continue.").c_str());
         return;
     }
 

@@ -65,8 +65,10 @@ private:
         while (window_got_ < window_wanted_) {
             const ssize_t got = ::pread(fileno(file_), window_ + window_got_,
                                         static_cast<size_t>(window_wanted_ - window_got_), window_start_ + window_got_);
-            if (got > 0) window_got_ += got;
-            else if (got == 0 || errno != EINTR) break;
+            if (got > 0)
+                window_got_ += got;
+            else if (got == 0 || errno != EINTR)
+                break;
         }
     }
 

@@ -126,8 +126,8 @@ void savefile() {
     outtextxy(STATUS_X, STATUS_Y, "Now saving file...");
     // The old file is replaced in one step, never deleted first, so a save
     // that fails leaves it as it was.
-    const int moved = replacing ? dos::replace_file(WORKING_COPY, name.c_str())
-                                : dos::rename(WORKING_COPY, name.c_str());
+    const int moved =
+        replacing ? dos::replace_file(WORKING_COPY, name.c_str()) : dos::rename(WORKING_COPY, name.c_str());
     clear_status_line();
     if (moved == 0) {
         saved_as = name;

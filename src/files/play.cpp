@@ -21,22 +21,22 @@ void play(const char* path) {
         clear_status_line();
         setcolor(14);
         switch (error) {
-        case ENOMEM:
-            outtextxy(STATUS_X, STATUS_Y, "Error running VPLAY.EXE.  Not enough memory.  Hit any key to conintue.");
-            break;
-        case ENOENT:
-            outtextxy(STATUS_X, STATUS_Y, "Error running VPLAY.EXE.  File not found. Hit any key to continue.");
-            break;
-        case ENOEXEC:
-            outtextxy(STATUS_X, STATUS_Y, "Error running VPLAY.EXE.  Not a DOS file.   Hit any key to continue.");
-            break;
-        default:
-            moveto(STATUS_X, STATUS_Y);
-            outtext("Error running VPLAY.EXE.  ");
-            outtext("Err # ");
-            outtext(itoa(error, player, 10));
-            outtext("Hit key to continue.");
-            break;
+            case ENOMEM:
+                outtextxy(STATUS_X, STATUS_Y, "Error running VPLAY.EXE.  Not enough memory.  Hit any key to conintue.");
+                break;
+            case ENOENT:
+                outtextxy(STATUS_X, STATUS_Y, "Error running VPLAY.EXE.  File not found. Hit any key to continue.");
+                break;
+            case ENOEXEC:
+                outtextxy(STATUS_X, STATUS_Y, "Error running VPLAY.EXE.  Not a DOS file.   Hit any key to continue.");
+                break;
+            default:
+                moveto(STATUS_X, STATUS_Y);
+                outtext("Error running VPLAY.EXE.  ");
+                outtext("Err # ");
+                outtext(itoa(error, player, 10));
+                outtext("Hit key to continue.");
+                break;
         }
         wait_for_whole_key();
         clear_status_line();

@@ -119,8 +119,10 @@ int getch() {
 int kbhit() {
     // The way through when nothing is due runs straight on: a drawing asks
     // once per plotted step, up to 16 M times.
-    if (ring_head != ring_tail) [[unlikely]] return 1;
-    if (--kbhit_countdown > 0) [[likely]] return 0;
+    if (ring_head != ring_tail) [[unlikely]]
+        return 1;
+    if (--kbhit_countdown > 0) [[likely]]
+        return 0;
     kbhit_countdown = kbhit_calls_per_service;
     ensure_keyboard();
     display_service();

@@ -48,8 +48,10 @@ const display_backend* find_backend(const char* name) {
 }
 
 void push_key(uint8_t code, uint8_t second_code) {
-    if (code == 0) console_push_key(0, second_code);
-    else console_push_key(code);
+    if (code == 0)
+        console_push_key(0, second_code);
+    else
+        console_push_key(code);
 }
 
 const display_host host = {push_key, console_request_quit, ega_palette};
@@ -78,8 +80,8 @@ const display_backend* load_window_module(std::string* reason) {
         }
         return entry(&host);
     }
-    *reason = "no window backend in this build (" DISPLAY_SDL_MODULE " is not in " + candidates[0].parent_path().string() +
-              " or " + candidates[1].parent_path().string() + ")";
+    *reason = "no window backend in this build (" DISPLAY_SDL_MODULE " is not in " +
+              candidates[0].parent_path().string() + " or " + candidates[1].parent_path().string() + ")";
     return nullptr;
 }
 
@@ -107,8 +109,10 @@ bool display_open(std::string* reason) {
     if (current) return true;
     const char* video = std::getenv("KELDAR_VIDEO");
     std::string name;
-    if (video && *video) name = video;
-    else name = std::getenv("KELDAR_KEYS") ? "headless" : "sdl";
+    if (video && *video)
+        name = video;
+    else
+        name = std::getenv("KELDAR_KEYS") ? "headless" : "sdl";
 
     const display_backend* backend = nullptr;
     if (name == "headless") {

@@ -33,7 +33,8 @@ bool part_matches(const std::string& pattern, const std::string& text) {
             if (at < text.size()) ++at;
             continue;
         }
-        if (at >= text.size() || upper_case_code(static_cast<uint8_t>(text[at])) != upper_case_code(static_cast<uint8_t>(wanted)))
+        if (at >= text.size() ||
+            upper_case_code(static_cast<uint8_t>(text[at])) != upper_case_code(static_cast<uint8_t>(wanted)))
             return false;
         ++at;
     }
@@ -123,10 +124,9 @@ int findfirst(const char* pathname, ffblk* block, int attrib) {
             found.ff_attrib = attributes_of(found.ff_name, info);
             if (!admitted(found.ff_attrib, attrib)) continue;
             // Sizes saturate at the largest 32-bit value.
-            found.ff_fsize = !S_ISREG(info.st_mode) ? 0
-                             : info.st_size > std::numeric_limits<int32_t>::max()
-                                 ? std::numeric_limits<int32_t>::max()
-                                 : static_cast<int32_t>(info.st_size);
+            found.ff_fsize = !S_ISREG(info.st_mode)                               ? 0
+                             : info.st_size > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                                                  : static_cast<int32_t>(info.st_size);
             block->pending.push_back(std::move(found));
         }
     }

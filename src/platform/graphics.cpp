@@ -72,7 +72,9 @@ int saturate(coord value) {
 coord abs_x(int x) { return state.view.left + static_cast<coord>(x); }
 coord abs_y(int y) { return state.view.top + static_cast<coord>(y); }
 
-bool in_clip(coord x, coord y) { return x >= state.clip.left && x <= state.clip.right && y >= state.clip.top && y <= state.clip.bottom; }
+bool in_clip(coord x, coord y) {
+    return x >= state.clip.left && x <= state.clip.right && y >= state.clip.top && y <= state.clip.bottom;
+}
 
 ptrdiff_t offset(coord x, coord y) { return static_cast<ptrdiff_t>(y * SCREEN_WIDTH + x); }
 
@@ -272,7 +274,8 @@ void text_at(int x, int y, const char* text) {
     if (state.justify_vert == BOTTOM_TEXT) top -= height;
     draw_text(left, top, text);
     if (trace_enabled())
-        trace_line("text %lld %lld %d %s", static_cast<long long>(left), static_cast<long long>(top), state.color, text);
+        trace_line("text %lld %lld %d %s", static_cast<long long>(left), static_cast<long long>(top), state.color,
+                   text);
 }
 
 // The saved-image format: width and height as 16-bit little-endian numbers,
@@ -358,20 +361,14 @@ int graphresult() {
 
 const char* grapherrormsg(int errorcode) {
     switch (errorcode) {
-    case grOk:
-        return "No error";
-    case grNoInitGraph:
-        return "Graphics not initialized (use initgraph)";
-    case grNotDetected:
-        return not_detected_reason.empty() ? "Graphics hardware not detected" : not_detected_reason.c_str();
-    case grInvalidDriver:
-        return "Invalid device driver";
-    case grInvalidMode:
-        return "Invalid graphics mode for selected driver";
-    case grError:
-        return "Graphics error";
-    default:
-        return "Unknown graphics error";
+        case grOk: return "No error";
+        case grNoInitGraph: return "Graphics not initialized (use initgraph)";
+        case grNotDetected:
+            return not_detected_reason.empty() ? "Graphics hardware not detected" : not_detected_reason.c_str();
+        case grInvalidDriver: return "Invalid device driver";
+        case grInvalidMode: return "Invalid graphics mode for selected driver";
+        case grError: return "Graphics error";
+        default: return "Unknown graphics error";
     }
 }
 
@@ -503,9 +500,7 @@ void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
 }
 
 // Every font and direction is drawn as the default font, left to right.
-void settextstyle(int, int, int charsize) {
-    state.text_size = std::clamp(charsize, 1, 10);
-}
+void settextstyle(int, int, int charsize) { state.text_size = std::clamp(charsize, 1, 10); }
 
 void settextjustify(int horiz, int vert) {
     if (horiz < LEFT_TEXT || horiz > RIGHT_TEXT || vert < BOTTOM_TEXT || vert > TOP_TEXT) {
@@ -564,21 +559,11 @@ void putimage(int left, int top, const void* bitmap, int op) {
     const uint8_t* image = static_cast<const uint8_t*>(bitmap);
     const coord x = abs_x(left), y = abs_y(top);
     switch (op) {
-    case XOR_PUT:
-        put_image<XOR_PUT>(x, y, image);
-        break;
-    case OR_PUT:
-        put_image<OR_PUT>(x, y, image);
-        break;
-    case AND_PUT:
-        put_image<AND_PUT>(x, y, image);
-        break;
-    case NOT_PUT:
-        put_image<NOT_PUT>(x, y, image);
-        break;
-    default:
-        put_image<COPY_PUT>(x, y, image);
-        break;
+        case XOR_PUT: put_image<XOR_PUT>(x, y, image); break;
+        case OR_PUT: put_image<OR_PUT>(x, y, image); break;
+        case AND_PUT: put_image<AND_PUT>(x, y, image); break;
+        case NOT_PUT: put_image<NOT_PUT>(x, y, image); break;
+        default: put_image<COPY_PUT>(x, y, image); break;
     }
 }
 

@@ -19,15 +19,32 @@ struct named_key {
 };
 
 const named_key named_keys[] = {
-    {"ENTER", {KEY_ENTER}},           {"ESC", {KEY_ESC}},               {"BS", {KEY_BACKSPACE}},
-    {"TAB", {KEY_TAB}},               {"F1", {KEY_EXTENDED, KEY_F1}},   {"F2", {KEY_EXTENDED, KEY_F2}},
-    {"F3", {KEY_EXTENDED, KEY_F3}},   {"F4", {KEY_EXTENDED, KEY_F4}},   {"F5", {KEY_EXTENDED, KEY_F5}},
-    {"F6", {KEY_EXTENDED, KEY_F6}},   {"F7", {KEY_EXTENDED, KEY_F7}},   {"F8", {KEY_EXTENDED, KEY_F8}},
-    {"F9", {KEY_EXTENDED, KEY_F9}},   {"F10", {KEY_EXTENDED, KEY_F10}}, {"F11", {KEY_EXTENDED, KEY_F11}},
-    {"F12", {KEY_EXTENDED, KEY_F12}}, {"UP", {KEY_EXTENDED, KEY_UP}},   {"DOWN", {KEY_EXTENDED, KEY_DOWN}},
-    {"LEFT", {KEY_EXTENDED, KEY_LEFT}}, {"RIGHT", {KEY_EXTENDED, KEY_RIGHT}}, {"HOME", {KEY_EXTENDED, KEY_HOME}},
-    {"END", {KEY_EXTENDED, KEY_END}}, {"PGUP", {KEY_EXTENDED, KEY_PGUP}}, {"PGDN", {KEY_EXTENDED, KEY_PGDN}},
-    {"INS", {KEY_EXTENDED, KEY_INS}}, {"DEL", {KEY_EXTENDED, KEY_DEL}},
+    {"ENTER", {KEY_ENTER}},
+    {"ESC", {KEY_ESC}},
+    {"BS", {KEY_BACKSPACE}},
+    {"TAB", {KEY_TAB}},
+    {"F1", {KEY_EXTENDED, KEY_F1}},
+    {"F2", {KEY_EXTENDED, KEY_F2}},
+    {"F3", {KEY_EXTENDED, KEY_F3}},
+    {"F4", {KEY_EXTENDED, KEY_F4}},
+    {"F5", {KEY_EXTENDED, KEY_F5}},
+    {"F6", {KEY_EXTENDED, KEY_F6}},
+    {"F7", {KEY_EXTENDED, KEY_F7}},
+    {"F8", {KEY_EXTENDED, KEY_F8}},
+    {"F9", {KEY_EXTENDED, KEY_F9}},
+    {"F10", {KEY_EXTENDED, KEY_F10}},
+    {"F11", {KEY_EXTENDED, KEY_F11}},
+    {"F12", {KEY_EXTENDED, KEY_F12}},
+    {"UP", {KEY_EXTENDED, KEY_UP}},
+    {"DOWN", {KEY_EXTENDED, KEY_DOWN}},
+    {"LEFT", {KEY_EXTENDED, KEY_LEFT}},
+    {"RIGHT", {KEY_EXTENDED, KEY_RIGHT}},
+    {"HOME", {KEY_EXTENDED, KEY_HOME}},
+    {"END", {KEY_EXTENDED, KEY_END}},
+    {"PGUP", {KEY_EXTENDED, KEY_PGUP}},
+    {"PGDN", {KEY_EXTENDED, KEY_PGDN}},
+    {"INS", {KEY_EXTENDED, KEY_INS}},
+    {"DEL", {KEY_EXTENDED, KEY_DEL}},
 };
 
 // The codes a brace's name stands for; false when it names no key.
@@ -54,14 +71,15 @@ std::size_t next_step = 0;
 bool installed = false;
 
 void press(const script_step& step) {
-    if (step.codes.size() == 2) console_push_key(step.codes[0], step.codes[1]);
-    else console_push_key(step.codes[0]);
+    if (step.codes.size() == 2)
+        console_push_key(step.codes[0], step.codes[1]);
+    else
+        console_push_key(step.codes[0]);
 }
 
 // Presses the keys marked {~} that follow the one just pressed.
 void press_companions() {
-    while (next_step < script.size() && script[next_step].kind == script_step::key &&
-           script[next_step].with_previous)
+    while (next_step < script.size() && script[next_step].kind == script_step::key && script[next_step].with_previous)
         press(script[next_step++]);
 }
 
@@ -123,7 +141,8 @@ bool parse_key_script(const std::string& text, std::vector<script_step>* steps, 
         } else {
             std::vector<uint8_t> codes;
             if (!brace_codes(name, &codes)) {
-                if (!name.empty() && name[0] == '#') return fail("has {" + name + "}, but a code is a number from 0 to 255");
+                if (!name.empty() && name[0] == '#')
+                    return fail("has {" + name + "}, but a code is a number from 0 to 255");
                 return fail("names an unknown key {" + name + "}");
             }
             add_key(std::move(codes));

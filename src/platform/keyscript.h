@@ -23,8 +23,7 @@ struct script_step {
 };
 
 // Parses a script; false with a message for a malformed one.
-bool parse_key_script(const std::string& text, std::vector<script_step>* steps,
-                      std::string* error);
+bool parse_key_script(const std::string& text, std::vector<script_step>* steps, std::string* error);
 
 // Installs a script as the keyboard (used by the console when KELDAR_KEYS is
 // set, and by tests).

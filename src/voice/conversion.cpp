@@ -48,10 +48,11 @@ bool converted_layout(uint64_t size, Read read) {
         if (block[0] == TYPED_SOUND_DATA && size - position > sizeof block && read(position, block, sizeof block)) {
             uint8_t after[4];
             const uint64_t stated_end = position + 4 + length;
-            const std::size_t there = stated_end < size ? static_cast<std::size_t>(std::min<uint64_t>(4, size - stated_end)) : 0;
+            const std::size_t there =
+                stated_end < size ? static_cast<std::size_t>(std::min<uint64_t>(4, size - stated_end)) : 0;
             if (there > 0 && !read(stated_end, after, there)) return false;
-            length = voc::typed_block_length(length, block[8], position + 4, size, last_byte == TERMINATOR,
-                                             {after, there});
+            length =
+                voc::typed_block_length(length, block[8], position + 4, size, last_byte == TERMINATOR, {after, there});
         }
         if (length > size - position - 4) return false;
         position += 4 + length;
@@ -70,7 +71,8 @@ bool is_converted_file(FILE* file, uint64_t size) {
 // 22050 -> "22,050".
 std::string with_thousands(uint64_t number) {
     std::string digits = std::to_string(number);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
     return digits;
 }
 
@@ -147,7 +149,8 @@ std::vector<uint8_t> one_block_file(uint8_t time_constant, std::span<const uint8
     // The offset of the first block, then the version 1.10 and its check word.
     const uint8_t rest_of_header[] = {26, 0, 0x0a, 0x01, 0x29, 0x11};
     file.insert(file.end(), std::begin(rest_of_header), std::end(rest_of_header));
-    const uint8_t block[] = {SOUND_DATA, uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), time_constant, 0};
+    const uint8_t block[] = {SOUND_DATA, uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), time_constant,
+                             0};
     file.insert(file.end(), std::begin(block), std::end(block));
     file.insert(file.end(), samples.begin(), samples.end());
     file.push_back(TERMINATOR);

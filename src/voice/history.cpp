@@ -21,7 +21,7 @@ struct step {
     std::string name;    // the file name the screen showed with it
     std::string file;    // the kept working copy; empty when only the header is kept
     std::array<uint8_t, HEADER_SIZE> header{};
-    int64_t bytes = 0;   // counted against the bound
+    int64_t bytes = 0;  // counted against the bound
 };
 
 // Oldest first; the last is the one Ctrl+Z brings back.
@@ -195,9 +195,11 @@ void show_undo_lost(const char* change) {
 }
 
 void undo_change() {
-    restore(undo_steps, redo_steps, "Undone: ", "Cannot undo: the working copy could not be kept. Hit any key to continue.");
+    restore(undo_steps, redo_steps,
+            "Undone: ", "Cannot undo: the working copy could not be kept. Hit any key to continue.");
 }
 
 void redo_change() {
-    restore(redo_steps, undo_steps, "Redone: ", "Cannot redo: the working copy could not be kept. Hit any key to continue.");
+    restore(redo_steps, undo_steps,
+            "Redone: ", "Cannot redo: the working copy could not be kept. Hit any key to continue.");
 }

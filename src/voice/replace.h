@@ -26,12 +26,12 @@ enum class status_after_replacement {
 
 // How one operation carries out the replacement.
 struct replacement_variant {
-    const char* new_file;         // complete, closed, its header set by adjust_header
-    bool delete_tested;           // a working copy that cannot be deleted ends the program
-    std::string reopen_failure;   // the whole message when the new working copy cannot be opened
+    const char* new_file;        // complete, closed, its header set by adjust_header
+    bool delete_tested;          // a working copy that cannot be deleted ends the program
+    std::string reopen_failure;  // the whole message when the new working copy cannot be opened
     status_after_replacement status_line;
-    const char* change;                  // what undo calls it: "reverse", "paste", ...
-    const char* shown_name = nullptr;    // the name shown from now on; nullptr: unchanged
+    const char* change;                // what undo calls it: "reverse", "paste", ...
+    const char* shown_name = nullptr;  // the name shown from now on; nullptr: unchanged
 };
 
 // Closes main_fptr, hands the working copy to the undo history (or deletes

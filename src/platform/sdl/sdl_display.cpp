@@ -61,8 +61,8 @@ SDL_Texture* sharpened_for(const picture_rect& destination) {
     picture_size wanted = sharp_size(destination.width, destination.height);
     if (!sharp_texture || !(sharp_texture_size == wanted)) {
         if (sharp_texture) SDL_DestroyTexture(sharp_texture);
-        sharp_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                          wanted.width, wanted.height);
+        sharp_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, wanted.width,
+                                          wanted.height);
         sharp_texture_size = sharp_texture ? wanted : picture_size{};
         if (sharp_texture) SDL_SetTextureScaleMode(sharp_texture, SDL_ScaleModeLinear);
     }
@@ -95,18 +95,14 @@ void toggle_fullscreen() {
 
 void handle(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_QUIT:
-        host->request_quit();
-        return;
-    case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            redraw_wanted = true;
-        return;
-    case SDL_RENDER_TARGETS_RESET:
-        redraw_wanted = true;
-        return;
-    default:
-        if (auto key = describe_key_event(event)) keyboard.feed(*key, &typed);
+        case SDL_QUIT: host->request_quit(); return;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                redraw_wanted = true;
+            return;
+        case SDL_RENDER_TARGETS_RESET: redraw_wanted = true; return;
+        default:
+            if (auto key = describe_key_event(event)) keyboard.feed(*key, &typed);
     }
 }
 

@@ -46,22 +46,16 @@ const extended_key non_printing_keys[] = {
     {SDLK_DELETE, {KEY_EXTENDED, KEY_DEL}},
 };
 const extended_key keypad_cursor_keys[] = {
-    {SDLK_KP_8, {KEY_EXTENDED, KEY_UP}},
-    {SDLK_KP_2, {KEY_EXTENDED, KEY_DOWN}},
-    {SDLK_KP_4, {KEY_EXTENDED, KEY_LEFT}},
-    {SDLK_KP_6, {KEY_EXTENDED, KEY_RIGHT}},
-    {SDLK_KP_7, {KEY_EXTENDED, KEY_HOME}},
-    {SDLK_KP_1, {KEY_EXTENDED, KEY_END}},
-    {SDLK_KP_9, {KEY_EXTENDED, KEY_PGUP}},
-    {SDLK_KP_3, {KEY_EXTENDED, KEY_PGDN}},
-    {SDLK_KP_0, {KEY_EXTENDED, KEY_INS}},
-    {SDLK_KP_PERIOD, {KEY_EXTENDED, KEY_DEL}},
+    {SDLK_KP_8, {KEY_EXTENDED, KEY_UP}},   {SDLK_KP_2, {KEY_EXTENDED, KEY_DOWN}},
+    {SDLK_KP_4, {KEY_EXTENDED, KEY_LEFT}}, {SDLK_KP_6, {KEY_EXTENDED, KEY_RIGHT}},
+    {SDLK_KP_7, {KEY_EXTENDED, KEY_HOME}}, {SDLK_KP_1, {KEY_EXTENDED, KEY_END}},
+    {SDLK_KP_9, {KEY_EXTENDED, KEY_PGUP}}, {SDLK_KP_3, {KEY_EXTENDED, KEY_PGDN}},
+    {SDLK_KP_0, {KEY_EXTENDED, KEY_INS}},  {SDLK_KP_PERIOD, {KEY_EXTENDED, KEY_DEL}},
 };
 
 // The PC keyboard's scan codes of the letters a to z, which Alt+letter gives.
 const uint8_t letter_scan_codes[26] = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
 };
 
 std::optional<dos_key> look_up(const extended_key* first, const extended_key* last, SDL_Keycode key) {
@@ -72,8 +66,7 @@ std::optional<dos_key> look_up(const extended_key* first, const extended_key* la
 
 std::optional<dos_key> non_printing_key(SDL_Keycode key, uint16_t modifiers) {
     if (auto found = look_up(std::begin(non_printing_keys), std::end(non_printing_keys), key)) return found;
-    if (!(modifiers & KMOD_NUM))
-        return look_up(std::begin(keypad_cursor_keys), std::end(keypad_cursor_keys), key);
+    if (!(modifiers & KMOD_NUM)) return look_up(std::begin(keypad_cursor_keys), std::end(keypad_cursor_keys), key);
     return std::nullopt;
 }
 
@@ -93,7 +86,7 @@ const us_symbol_key us_symbol_keys[] = {
     {SDL_SCANCODE_9, '9', '('},           {SDL_SCANCODE_0, '0', ')'},
     {SDL_SCANCODE_MINUS, '-', '_'},       {SDL_SCANCODE_EQUALS, '=', '+'},
     {SDL_SCANCODE_LEFTBRACKET, '[', '{'}, {SDL_SCANCODE_RIGHTBRACKET, ']', '}'},
-    {SDL_SCANCODE_BACKSLASH, '\\', '|'}, {SDL_SCANCODE_NONUSBACKSLASH, '\\', '|'},
+    {SDL_SCANCODE_BACKSLASH, '\\', '|'},  {SDL_SCANCODE_NONUSBACKSLASH, '\\', '|'},
     {SDL_SCANCODE_SEMICOLON, ';', ':'},   {SDL_SCANCODE_APOSTROPHE, '\'', '"'},
     {SDL_SCANCODE_GRAVE, '`', '~'},       {SDL_SCANCODE_COMMA, ',', '<'},
     {SDL_SCANCODE_PERIOD, '.', '>'},      {SDL_SCANCODE_SLASH, '/', '?'},
@@ -125,7 +118,8 @@ std::vector<std::optional<uint8_t>> cp437_codes(const std::string& text) {
     for (std::size_t at = 0, length = 1; at < text.size(); at += length) {
         char32_t character = static_cast<unsigned char>(text[at]);
         length = 1;
-        if (character < 0x80 || decode_utf8(text, at, &character, &length)) codes.push_back(cp437_from_unicode(character));
+        if (character < 0x80 || decode_utf8(text, at, &character, &length))
+            codes.push_back(cp437_from_unicode(character));
     }
     return codes;
 }
@@ -162,9 +156,9 @@ void dos_keyboard::feed(const key_event& event, keyboard_output* out) {
             // The plain letter means Alt+letter (on a layout the code page
             // lacks, the layout's own letter); anything else is what AltGr
             // typed.
-            bool typed_the_letter = event.text.size() == 1 &&
-                                    (event.text[0] == static_cast<char>(pending_letter_) ||
-                                     event.text[0] == static_cast<char>(pending_letter_ - 'a' + 'A'));
+            bool typed_the_letter =
+                event.text.size() == 1 && (event.text[0] == static_cast<char>(pending_letter_) ||
+                                           event.text[0] == static_cast<char>(pending_letter_ - 'a' + 'A'));
             if (us_layout_key_ && has_no_code(event.text)) typed_the_letter = true;
             if (typed_the_letter) {
                 settle_pending(out);

@@ -24,7 +24,7 @@ struct key_event {
     SDL_Keycode key = SDLK_UNKNOWN;                // key_down
     SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;  // key_down: the physical key
     uint16_t modifiers = KMOD_NONE;                // key_down: SDL_Keymod bits
-    std::string text;                // text_input: UTF-8
+    std::string text;                              // text_input: UTF-8
 };
 
 // One DOS key: a character code, or code 0 and the key's second code.
