@@ -19,6 +19,7 @@
 
 #include "names/dos_path.h"
 #include "player_arguments.h"
+#include "quiet/quiet_stderr.h"
 #include "voc/voice_reader.h"
 
 namespace {
@@ -105,24 +106,6 @@ Uint16 device_buffer_frames(uint32_t rate_hz) {
     Uint16 frames = 256;
     while (frames < rate_hz / 40 && frames < 32768) frames *= 2;
     return frames;
-}
-
-// Runs `open` with standard error sent nowhere: without a sound card the
-// audio library writes lines of its own to the terminal, where the player
-// says it in one line.
-template <typename Open>
-auto with_stderr_silenced(Open open) {
-    std::fflush(stderr);
-    int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && nowhere >= 0) ::dup2(nowhere, STDERR_FILENO);
-    if (nowhere >= 0) ::close(nowhere);
-    auto result = open();
-    if (saved >= 0) {
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
-    }
-    return result;
 }
 
 // Plays `sound` to the end; an error text, empty when it was heard.

@@ -14,9 +14,7 @@
 namespace {
 
 bytes recording(size_t count, unsigned step, uint8_t time_constant = 166) {
-    bytes samples(count);
-    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<uint8_t>(i * step + 1);
-    return make_voc(samples, time_constant);
+    return make_voc(numbered_samples(count, step, 1), time_constant);
 }
 
 const bytes original = recording(3000, 7);

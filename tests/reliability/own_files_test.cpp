@@ -12,11 +12,7 @@
 
 namespace {
 
-bytes recording(size_t count, unsigned step) {
-    bytes samples(count);
-    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<uint8_t>(i * step + 3);
-    return make_voc(samples);
-}
+bytes recording(size_t count, unsigned step) { return make_voc(numbered_samples(count, step)); }
 
 const bytes input = recording(3000, 7);
 const bytes paste_file = recording(500, 11);

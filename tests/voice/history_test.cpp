@@ -5,7 +5,6 @@
 
 #include <signal.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -19,19 +18,11 @@ namespace {
 constexpr const char* FOLDER = "KDUNDO.$$$";
 
 bytes recording(size_t count, unsigned step, uint8_t time_constant = 166) {
-    bytes samples(count);
-    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<uint8_t>(i * step + 3);
-    return make_voc(samples, time_constant);
+    return make_voc(numbered_samples(count, step), time_constant);
 }
 
 const bytes original = recording(6000, 7);
 const bytes other = recording(2500, 5, 131);
-
-bytes reversed(const bytes& voc) {
-    bytes result = voc;
-    std::reverse(result.begin() + 32, result.end() - 1);
-    return result;
-}
 
 void put_player(const fs::path& dir, const std::string& script) { stand_in_player(dir / "bin", script); }
 

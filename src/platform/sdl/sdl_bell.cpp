@@ -1,10 +1,8 @@
 #include "platform/sdl/sdl_bell.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include "quiet/quiet_stderr.h"
 
 namespace {
 
@@ -21,24 +19,6 @@ audio_state state = audio_state::unopened;
 SDL_AudioDeviceID device = 0;
 int device_rate = 0;
 std::vector<int16_t> ring;
-
-// Runs `open` with standard error sent nowhere: without a sound card the
-// audio library writes lines of its own to the terminal, where the
-// editor's screen or its caller's output would show them.
-template <typename Open>
-auto with_stderr_silenced(Open open) {
-    std::fflush(stderr);
-    int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && nowhere >= 0) ::dup2(nowhere, STDERR_FILENO);
-    if (nowhere >= 0) ::close(nowhere);
-    auto result = open();
-    if (saved >= 0) {
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
-    }
-    return result;
-}
 
 bool open_audio() {
     if (with_stderr_silenced([] { return SDL_InitSubSystem(SDL_INIT_AUDIO); }) != 0) return false;
