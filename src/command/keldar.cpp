@@ -60,9 +60,10 @@ const char* const help_text =
     "       keldar --help | -h | --version\n"
     "\n"
     "Shows the Creative Voice recording FILE as a waveform and edits it with\n"
-    "one-key commands (F1 lists them). FILE is upper-cased and gets .VOC when\n"
-    "it holds no dot; it changes only when you save over it. KELDAR works on a\n"
-    "copy, KDSUB.VOC, in the current directory.\n"
+    "one-key commands (F1 lists them). FILE gets .VOC when it holds no dot and\n"
+    "is looked up as typed, then in any case; the screen shows it upper-cased.\n"
+    "It changes only when you save over it: KELDAR works on a copy, KDSUB.VOC,\n"
+    "in the current directory.\n"
     "\n"
     "  /Sn  vertical scale factor (default 1; .0001 to 10 are useful)\n"
     "  /An  accuracy: samples per plotted step (default 10; at least 1)\n"
@@ -225,8 +226,11 @@ int keldar_main(int argc, char** argv) {
 
     // A copy that fails shows as a working copy that cannot be opened, even
     // when a KDSUB.VOC left from an earlier run is still there to open.
-    const editable_copy copy = make_editable_copy(filename.c_str(), WORKING_COPY, filename);
-    if (copy.outcome == copy_outcome::refused) keldar_fatal(1, "%s", copy.message.c_str());
+    // Its note and its refusal name it as the main screen does.
+    std::string shown_name = filename;
+    strupr(shown_name.data());
+    const editable_copy copy = make_editable_copy(filename.c_str(), WORKING_COPY, shown_name);
+    if (copy.outcome == copy_outcome::refused) keldar_fatal(1, "%s", dos::linux_name(copy.message).c_str());
     if (copy.outcome == copy_outcome::made) open_working_copy();
     if (!main_fptr) fatal(1, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r");
 

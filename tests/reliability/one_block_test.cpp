@@ -57,7 +57,7 @@ TEST(OneBlock, ALargerFileIsRefusedAtStartUp) {
         SCOPED_TRACE(size);
         temp_dir dir;
         write_sparse(dir / "BIG.VOC", size);
-        const run_result run = run_keldar(dir.path(), {.args = {"BIG"}, .keys = "Q"});
+        const run_result run = run_keldar(dir.path(), {.args = {"big"}, .keys = "Q"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "keldar: BIG.VOC holds more than the 16,777,213 samples of one block\n");
         EXPECT_EQ(run.out, "");

@@ -162,14 +162,14 @@ TEST(Conversion, PackedSoundBecomesItsDecodingAsFfmpegGivesIt) {
     expect_working_copy({"4-bit ADPCM", file, one_block(166, expected)});
 }
 
-// The file of the example: sox's 16-bit stereo, whose type 9 block
-// states a length 8 bytes short of what it holds.
+// sox's 16-bit stereo, whose type 9 block states a length 8 bytes short of
+// what it holds; typed in lower case, it is named as the main screen names it.
 TEST(Conversion, SoxsSixteenBitStereoBecomesTwentyTwoThousandSamplesAtByte211) {
     temp_dir dir;
     const std::string sox = "cd '" + dir.path().string() + "' && sox -n -r 22050 -b 16 -c 2 S16.VOC synth 1 sine 440";
     ASSERT_EQ(std::system(sox.c_str()), 0);
     const bytes file = read_bytes(dir / "S16.VOC");
-    const run_result run = run_keldar(dir.path(), {.args = {"S16"}, .keys = "SOUT{ENTER}Q"});
+    const run_result run = run_keldar(dir.path(), {.args = {"s16"}, .keys = "SOUT{ENTER}Q"});
     EXPECT_EQ(run.trace_with("text 10 340 7 S16.VOC: 1 block, 16-bit stereo, 22,050 Hz -> one 8-bit mono block")
                   .size(),
               1u);
