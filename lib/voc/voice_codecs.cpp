@@ -113,6 +113,19 @@ void sample_decoder::put_code(int code, int size, int shift, std::vector<uint8_t
     put((s.predictor >> 7) + 128, out);
 }
 
+std::size_t sample_decoder::samples_of(std::size_t coded_bytes) const {
+    const std::size_t references = std::min(coded_bytes, static_cast<std::size_t>(references_left_));
+    const std::size_t codes = coded_bytes - references;
+    switch (coding_) {
+        case coding::pcm_s16: return references + codes / 2;
+        case coding::adpcm_4:
+        case coding::adpcm_16: return references + 2 * codes;
+        case coding::adpcm_2_6: return references + 3 * codes;
+        case coding::adpcm_2: return references + 4 * codes;
+        default: return references + codes;
+    }
+}
+
 void sample_decoder::decode(std::span<const uint8_t> coded, std::vector<uint8_t>& out) {
     for (const uint8_t byte : coded) {
         if (references_left_ > 0) {

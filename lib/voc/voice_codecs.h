@@ -8,6 +8,7 @@
 // decoders start it, so that the same file sounds the same everywhere.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -44,6 +45,9 @@ class sample_decoder {
 public:
     sample_decoder(coding c, int channels);
     void decode(std::span<const uint8_t> coded, std::vector<uint8_t>& out);
+    // How many samples decoding `coded_bytes` more would append: up to
+    // four a byte, so a file's length is known before its memory is spent.
+    std::size_t samples_of(std::size_t coded_bytes) const;
 
 private:
     struct channel_state {

@@ -64,12 +64,19 @@ std::string rate_error(uint64_t rate_hz) {
            std::to_string(highest_rate_hz) + ")";
 }
 
+std::string longer_than(std::size_t limit, const char* unit) {
+    return "the sound is longer than " + std::to_string(limit) + " " + unit;
+}
+
 bool playable_rate(uint64_t rate_hz) { return rate_hz >= lowest_rate_hz && rate_hz <= highest_rate_hz; }
 
 // The file's blocks in order, turned into pieces. Handlers return an error
 // text, empty when the block was fine.
 class block_parser {
 public:
+    block_parser(std::size_t sample_limit, std::size_t frame_limit)
+        : sample_limit_(sample_limit), frame_limit_(frame_limit) {}
+
     std::string parse(std::span<const uint8_t> file) {
         // As much of the identification as the file holds decides between
         // a foreign file and a voice file cut short.
@@ -97,7 +104,7 @@ public:
             }
             const std::span<const uint8_t> body = file.subspan(body_start, std::min(length, file.size() - body_start));
             if (std::string error = read_block(type, body); !error.empty())
-                return "block at byte " + std::to_string(position) + ": " + error;
+                return too_long ? error : "block at byte " + std::to_string(position) + ": " + error;
             ++blocks;
             position = body_start + length;  // may pass the end; the loop then stops
         }
@@ -105,7 +112,8 @@ public:
     }
 
     std::vector<piece> pieces;
-    int blocks = 0;  // read up to the terminator, whatever their type
+    int blocks = 0;         // read up to the terminator, whatever their type
+    bool too_long = false;  // parse stopped at a limit
 
 private:
     struct extended_format {
@@ -116,6 +124,20 @@ private:
     std::optional<sample_format> last_sound_format_;
     std::optional<sample_decoder> decoder_;  // of the last sound, which continuations carry on
     std::optional<extended_format> pending_extended_;
+    std::size_t sample_limit_, frame_limit_;
+    // Decoded so far, at each block's own rate and channel count: never more
+    // than the whole sound comes to once brought to one format.
+    std::size_t samples_ = 0, frames_ = 0;
+
+    // Counts what decoding `coded` will add, before its memory is spent.
+    std::string within_limits(std::span<const uint8_t> coded, int channels) {
+        const std::size_t samples = decoder_->samples_of(coded.size());
+        samples_ += samples;
+        frames_ += samples / static_cast<std::size_t>(channels);
+        if (frames_ <= frame_limit_ && samples_ <= sample_limit_) return {};
+        too_long = true;
+        return frames_ > frame_limit_ ? longer_than(frame_limit_, "frames") : longer_than(sample_limit_, "samples");
+    }
 
     // A block too short for its fixed fields contributes nothing.
     std::string read_block(uint8_t type, std::span<const uint8_t> body) {
@@ -154,8 +176,7 @@ private:
         const std::optional<coding> code = coding_of_pack_byte(packing);
         if (!code) return unknown_coding("pack byte", packing);
         format.code = *code;
-        start_sound(format, samples);
-        return {};
+        return start_sound(format, samples);
     }
 
     std::string read_continuation(std::span<const uint8_t> samples) {
@@ -165,6 +186,7 @@ private:
             sound.format = *last_sound_format_;
             pieces.push_back(std::move(sound));
         }
+        if (std::string error = within_limits(samples, last_sound_format_->channels); !error.empty()) return error;
         decoder_->decode(samples, pieces.back().data);
         return {};
     }
@@ -193,17 +215,18 @@ private:
         }
         if (channels < 1 || channels > 2) return std::to_string(channels) + " channels";
         if (!playable_rate(rate)) return rate_error(rate);
-        start_sound(sample_format{rate, channels, *code}, samples);
-        return {};
+        return start_sound(sample_format{rate, channels, *code}, samples);
     }
 
-    void start_sound(const sample_format& format, std::span<const uint8_t> samples) {
+    std::string start_sound(const sample_format& format, std::span<const uint8_t> samples) {
         piece sound;
         sound.format = format;
         decoder_.emplace(format.code, format.channels);
+        if (std::string error = within_limits(samples, format.channels); !error.empty()) return error;
         decoder_->decode(samples, sound.data);
         pieces.push_back(std::move(sound));
         last_sound_format_ = format;
+        return {};
     }
 
     void append_silence(std::size_t frames, uint32_t rate_hz) {
@@ -282,8 +305,8 @@ uint64_t typed_block_length(uint64_t stated, uint8_t bits, uint64_t body_start, 
 }
 
 voice_read_result read_voice(std::span<const uint8_t> file, std::size_t sample_limit, std::size_t frame_limit) {
-    block_parser parser;
-    if (std::string error = parser.parse(file); !error.empty()) return {std::nullopt, error, false, {}};
+    block_parser parser(sample_limit, frame_limit);
+    if (std::string error = parser.parse(file); !error.empty()) return {std::nullopt, error, parser.too_long, {}};
 
     if (parser.pieces.empty()) return {std::nullopt, "the file holds no sound", false, {}};
     voice_read_result result;
@@ -309,9 +332,8 @@ voice_read_result read_voice(std::span<const uint8_t> file, std::size_t sample_l
     for (const piece& p : parser.pieces) {
         total_frames += frames_at_rate(p.frames(), p.format.rate_hz, sound.rate_hz);
         if (total_frames * sound.channels > sample_limit || total_frames > frame_limit) {
-            result.error = total_frames > frame_limit
-                               ? "the sound is longer than " + std::to_string(frame_limit) + " frames"
-                               : "the sound is longer than " + std::to_string(sample_limit) + " samples";
+            result.error =
+                total_frames > frame_limit ? longer_than(frame_limit, "frames") : longer_than(sample_limit, "samples");
             result.too_long = true;
             return result;
         }

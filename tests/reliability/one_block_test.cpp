@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "player/voc_fixture.h"
+#include "support/child_process.h"
 #include "support/run.h"
 
 namespace {
@@ -63,6 +65,32 @@ TEST(OneBlock, ALargerFileIsRefusedAtStartUp) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"BIG.VOC"});
         EXPECT_EQ(static_cast<int64_t>(fs::file_size(dir / "BIG.VOC")), size);
+    }
+}
+
+// Packed sound holds up to four samples a byte, so a file of a few megabytes
+// may stand for far more than one block. It is refused for its length before
+// it is decoded: in little more memory than the file itself.
+TEST(OneBlock, APackedFileLongerThanOneBlockIsRefusedBeforeItIsDecoded) {
+    constexpr size_t CODED_BYTES = 15'000'000;  // in each of two blocks
+    constexpr long MEMORY_BOUND_KB = 80 * 1024;
+    struct packed_case {
+        const char* coding;
+        uint8_t packing;
+    };
+    const packed_case cases[] = {{"4-bit ADPCM", 1}, {"2.6-bit ADPCM", 2}, {"2-bit ADPCM", 3}};
+    const bytes coded(CODED_BYTES, 0x5a);
+    for (const packed_case& c : cases) {
+        SCOPED_TRACE(c.coding);
+        temp_dir dir;
+        write_bytes(dir / "BIG.VOC", vplay_test::voc_file().sound(166, coded, c.packing).continuation(coded).end());
+        const child_result run = run_child(
+            {.argv = {KELDAR_EXE, "BIG"}, .dir = dir.path(), .env = {{"KELDAR_VIDEO", "headless"}, {"KELDAR_KEYS", "Q"}}},
+            60);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "keldar: BIG.VOC holds more than the 16,777,213 samples of one block\n");
+        EXPECT_LT(run.max_rss_kb, MEMORY_BOUND_KB);
+        EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"BIG.VOC"});
     }
 }
 
