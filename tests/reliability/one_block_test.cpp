@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,22 @@ TEST(OneBlock, ALargerFileIsRefusedAtStartUp) {
     }
 }
 
+// Appends a block whose body after `head` is `count` zeros, nearly all a
+// hole; its length is set in `head` unless it is the terminator alone.
+void append_zero_block(const fs::path& file, bytes head, size_t count) {
+    if (head.size() > 1) {
+        const size_t length = head.size() - 4 + count;
+        head[1] = length & 0xff;
+        head[2] = (length >> 8) & 0xff;
+        head[3] = (length >> 16) & 0xff;
+    }
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::app);
+        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    }
+    fs::resize_file(file, fs::file_size(file) + count);
+}
+
 // Packed sound holds up to four samples a byte, so a file of a few megabytes
 // may stand for far more than one block. It is refused for its length before
 // it is decoded: in little more memory than the file itself.
@@ -79,11 +96,15 @@ TEST(OneBlock, APackedFileLongerThanOneBlockIsRefusedBeforeItIsDecoded) {
         uint8_t packing;
     };
     const packed_case cases[] = {{"4-bit ADPCM", 1}, {"2.6-bit ADPCM", 2}, {"2-bit ADPCM", 3}};
-    const bytes coded(CODED_BYTES, 0x5a);
     for (const packed_case& c : cases) {
         SCOPED_TRACE(c.coding);
         temp_dir dir;
-        write_bytes(dir / "BIG.VOC", vplay_test::voc_file().sound(166, coded, c.packing).continuation(coded).end());
+        // The test holds none of it: the run's peak memory counts this process's until it starts.
+        const fs::path big = dir / "BIG.VOC";
+        write_bytes(big, vplay_test::voc_file());
+        append_zero_block(big, {1, 0, 0, 0, 166, c.packing}, CODED_BYTES);
+        append_zero_block(big, {2, 0, 0, 0}, CODED_BYTES);
+        append_zero_block(big, {0}, 0);
         const child_result run = run_child(
             {.argv = {KELDAR_EXE, "BIG"}, .dir = dir.path(), .env = {{"KELDAR_VIDEO", "headless"}, {"KELDAR_KEYS", "Q"}}},
             60);
