@@ -20,7 +20,7 @@ public:
         add("src/voice/replace.cpp", "#include \"state/globals.h\"\n#include \"window/status_line.h\"\n");
         add("src/state/globals.h", "#include \"window/grwindow.h\"\n#include <cstdio>\n");
         add("src/window/popup.cpp", "  #  include \"platform/graphics.h\"\n");
-        add("src/platform/sdl/sdl_display.cpp", "#include \"platform/display.h\"\n#include <SDL.h>\n");
+        add("src/platform/sdl/sdl_display.cpp", "#include \"platform/display.h\"\n#include <vector>\n");
         add("src/platform/numeric.h", "// Not a \"command/ include\".\n");
         add("src/platform/dos_names.cpp", "#include \"names/dos_path.h\"\n");
         add("lib/names/dos_path.cpp", "#include \"names/dos_path.h\"\n");
