@@ -165,6 +165,27 @@ bool refused_as_read_only(const std::string& path) {
     return true;
 }
 
+// rename on names already resolved.
+int rename_resolved(const std::string& source, const std::string& target) {
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+
+    // File systems without RENAME_NOREPLACE: a hard link fails on an
+    // existing target just as well.
+    if (::link(source.c_str(), target.c_str()) == 0) {
+        ::unlink(source.c_str());
+        return 0;
+    }
+    if (errno == EEXIST || errno == ENOENT) return -1;
+    // No hard links either (FAT and the like): test, then rename.
+    struct ::stat info;
+    if (::lstat(target.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : -1;
+}
+
 }  // namespace
 
 namespace dos {
@@ -292,27 +313,7 @@ int unlink(const char* name) {
     return ::unlink(path.c_str()) == 0 ? 0 : -1;
 }
 
-int rename(const char* from, const char* to) {
-    const std::string source = resolve_path(from);
-    const std::string target = resolve_path(to);
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -1;
-
-    // File systems without RENAME_NOREPLACE: a hard link fails on an
-    // existing target just as well.
-    if (::link(source.c_str(), target.c_str()) == 0) {
-        ::unlink(source.c_str());
-        return 0;
-    }
-    if (errno == EEXIST || errno == ENOENT) return -1;
-    // No hard links either (FAT and the like): test, then rename.
-    struct ::stat info;
-    if (::lstat(target.c_str(), &info) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : -1;
-}
+int rename(const char* from, const char* to) { return rename_resolved(resolve_path(from), resolve_path(to)); }
 
 int replace_file(const char* from, const char* to) {
     const std::string target = resolve_path(to);
@@ -378,9 +379,12 @@ bool same_file(const char* a, const char* b) {
 int move_file(const char* from, const char* to) {
     const std::string source = resolve_path(from);
     struct ::stat info;
-    if (::lstat(source.c_str(), &info) != 0) return -1;
-    if (!S_ISREG(info.st_mode) || refused_as_read_only(source)) return -1;
-    return rename(from, to);
+    if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    if (mode_is_read_only(info)) {
+        errno = EACCES;
+        return -1;
+    }
+    return rename_resolved(source, resolve_path(to));
 }
 
 int mkdir(const char* name) { return ::mkdir(resolve_path(name).c_str(), 0700) == 0 ? 0 : -1; }
