@@ -23,20 +23,6 @@ int from8(int u) { return (u - 128) * 256; }
 uint8_t to8(int s) { return static_cast<uint8_t>((s >> 8) + 128); }
 uint8_t mono(int left, int right) { return to8((left + right) >> 1); }
 
-// The one-block file sox writes: version 1.10 and its check word.
-bytes one_block(uint8_t time_constant, const bytes& samples) {
-    const char id[] = "Creative Voice File\x1a";
-    bytes file(id, id + 20);
-    const uint32_t length = static_cast<uint32_t>(samples.size()) + 2;
-    for (uint8_t b : {uint8_t(26), uint8_t(0), uint8_t(0x0a), uint8_t(0x01), uint8_t(0x29), uint8_t(0x11),
-                      uint8_t(1), uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), time_constant,
-                      uint8_t(0)})
-        file.push_back(b);
-    file.insert(file.end(), samples.begin(), samples.end());
-    file.push_back(0);
-    return file;
-}
-
 TEST(Conversion, TheRuleTakesTheOneBlockLayoutAsItIsAndConvertsEveryOtherVoiceFile) {
     struct rule_case {
         const char* name;
@@ -109,27 +95,27 @@ TEST(Conversion, EveryLayoutBecomesTheRulesOneBlockFile) {
     const layout_case cases[] = {
         {"type 1 + 2 + 3 + 1", voc_file().sound(131, {0x90, 0x70}).continuation({0xa0}).silence(3, 131)
                                    .sound(131, {0x60}).end(),
-         one_block(131, {0x90, 0x70, 0xa0, 0x80, 0x80, 0x80, 0x60})},
+         make_voc({0x90, 0x70, 0xa0, 0x80, 0x80, 0x80, 0x60}, 131)},
         {"type 8 + 1 stereo", voc_file().extended(53926, 0, 1).sound(0, {0x90, 0x70, 0xa0, 0x62, 0x70, 0x81}).end(),
-         one_block(165, {mono(from8(0x90), from8(0x70)), mono(from8(0xa0), from8(0x62)),
-                         mono(from8(0x70), from8(0x81))})},
+         make_voc({mono(from8(0x90), from8(0x70)), mono(from8(0xa0), from8(0x62)), mono(from8(0x70), from8(0x81))},
+                  165)},
         {"type 9 8-bit stereo", voc_file().typed_sound(22050, 8, 2, 0, {0xff, 0x00, 0xc0, 0xc1}).end(),
-         one_block(211, {mono(from8(0xff), from8(0x00)), mono(from8(0xc0), from8(0xc1))})},
+         make_voc({mono(from8(0xff), from8(0x00)), mono(from8(0xc0), from8(0xc1))}, 211)},
         {"type 9 16-bit mono",
          voc_file().typed_sound(44100, 16, 1, 4, le16_bytes({1000, -1000, 32767, -32768, -1})).end(),
-         one_block(233, {to8(1000), to8(-1000), to8(32767), to8(-32768), to8(-1)})},
+         make_voc({to8(1000), to8(-1000), to8(32767), to8(-32768), to8(-1)}, 233)},
         {"type 9 16-bit stereo",
          voc_file().typed_sound(8000, 16, 2, 4, le16_bytes({1000, -3001, 32767, 32767, -32768, -1})).end(),
-         one_block(131, {mono(1000, -3001), mono(32767, 32767), mono(-32768, -1)})},
+         make_voc({mono(1000, -3001), mono(32767, 32767), mono(-32768, -1)}, 131)},
         // 8 kHz to 16 kHz: each new frame halfway between its neighbours,
         // the last one held.
         {"mixed rates", voc_file().sound(131, {0x90, 0xb0}).typed_sound(16000, 8, 1, 0, {0x70}).end(),
-         one_block(193, {0x90, to8((from8(0x90) + from8(0xb0)) / 2), 0xb0, 0xb0, 0x70})},
+         make_voc({0x90, to8((from8(0x90) + from8(0xb0)) / 2), 0xb0, 0xb0, 0x70}, 193)},
         {"markers and text between sound blocks",
          voc_file().sound(131, {0x90}).block(4, {1, 0}).block(5, {'h', 'i', 0}).sound(131, {0x70}).end(),
-         one_block(131, {0x90, 0x70})},
+         make_voc({0x90, 0x70}, 131)},
         {"a repeat block", voc_file().block(6, {2, 0}).sound(131, {0x90, 0x70}).block(7, {}).end(),
-         one_block(131, {0x90, 0x70})},
+         make_voc({0x90, 0x70}, 131)},
     };
     for (const layout_case& c : cases) expect_working_copy(c);
 }
@@ -159,7 +145,7 @@ TEST(Conversion, PackedSoundBecomesItsDecodingAsFfmpegGivesIt) {
     bytes expected;
     for (int16_t s : vplay_test::ffmpeg_decoding((dir / "CODED.VOC").string())) expected.push_back(to8(s * 2));
     ASSERT_FALSE(expected.empty());
-    expect_working_copy({"4-bit ADPCM", file, one_block(166, expected)});
+    expect_working_copy({"4-bit ADPCM", file, make_voc(expected, 166)});
 }
 
 // sox's 16-bit stereo, whose type 9 block states a length 8 bytes short of
@@ -178,7 +164,7 @@ TEST(Conversion, SoxsSixteenBitStereoBecomesTwentyTwoThousandSamplesAtByte211) {
     for (std::size_t at = data; at + 4 <= file.size() - 1; at += 4)
         samples.push_back(mono(int16_t(file[at] | file[at + 1] << 8), int16_t(file[at + 2] | file[at + 3] << 8)));
     ASSERT_EQ(samples.size(), 22050u);
-    EXPECT_EQ(read_bytes(dir / "OUT.VOC"), one_block(211, samples));
+    EXPECT_EQ(read_bytes(dir / "OUT.VOC"), make_voc(samples, 211));
     EXPECT_EQ(read_bytes(dir / "S16.VOC"), file);
     // sox reads it as 22,222 Hz 8-bit mono, with these samples.
     const std::string out = "'" + (dir / "OUT.VOC").string() + "'";
@@ -218,7 +204,7 @@ TEST(Conversion, AFileThatCannotBeConvertedIsRefusedAndNothingIsMade) {
 
 TEST(Conversion, LoadAndPasteConvertTooAndSaySo) {
     const bytes typed = voc_file().typed_sound(8000, 16, 1, 4, le16_bytes({1000, -1000, 5000})).end();
-    const bytes converted = one_block(131, {to8(1000), to8(-1000), to8(5000)});
+    const bytes converted = make_voc({to8(1000), to8(-1000), to8(5000)}, 131);
     {
         SCOPED_TRACE("Load");
         temp_dir dir;
