@@ -13,13 +13,8 @@ bool capital_is_odd(char32_t character) {
 // One character at `at`, advancing past it. A byte that is not UTF-8 gets a
 // value beyond Unicode, so it equals only itself.
 char32_t next_character(std::string_view text, std::size_t& at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
     char32_t character;
     std::size_t length;
-    if (byte < 0x80) {
-        ++at;
-        return byte;
-    }
     if (decode_utf8(text, at, &character, &length)) {
         at += length;
         return character;
@@ -49,15 +44,13 @@ char32_t upper_case(char32_t c) {
 std::string upper_case_utf8(std::string_view text) {
     std::string upper;
     for (std::size_t at = 0; at < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[at]);
         char32_t character;
         std::size_t length;
-        if (byte >= 0x80 && decode_utf8(text, at, &character, &length)) {
+        if (decode_utf8(text, at, &character, &length)) {
             append_utf8(upper, upper_case(character));
             at += length;
         } else {
-            upper += static_cast<char>(byte < 0x80 ? upper_case(byte) : byte);
-            ++at;
+            upper += text[at++];
         }
     }
     return upper;

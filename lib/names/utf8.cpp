@@ -4,7 +4,9 @@ bool decode_utf8(std::string_view text, std::size_t at, char32_t* character, std
     auto lead = static_cast<unsigned char>(text[at]);
     std::size_t count;
     char32_t value, smallest;
-    if (lead >= 0xC2 && lead <= 0xDF) {
+    if (lead < 0x80) {
+        count = 1, value = lead, smallest = 0;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
         count = 2, value = lead & 0x1F, smallest = 0x80;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         count = 3, value = lead & 0x0F, smallest = 0x800;

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-// Decodes the UTF-8 character starting at text[at]; false for a malformed
-// or overlong sequence.
+// Decodes the UTF-8 character starting at text[at], an ASCII byte being one
+// of its own; false for a malformed or overlong sequence.
 bool decode_utf8(std::string_view text, std::size_t at, char32_t* character, std::size_t* length);
 
 // Appends `character` (at most U+10FFFF) encoded as UTF-8.

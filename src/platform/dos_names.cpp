@@ -38,17 +38,11 @@ std::string shown_name(std::string_view linux_name) {
     std::string name;
     for (std::size_t at = 0; at < linux_name.size();) {
         char32_t character;
-        std::size_t length;
-        const auto byte = static_cast<unsigned char>(linux_name[at]);
+        std::size_t length = 1;
         std::optional<uint8_t> code;
-        if (byte < 0x80) {
-            code = byte;
-            length = 1;
-        } else if (decode_utf8(linux_name, at, &character, &length)) {
-            code = cp437_from_unicode(character);
-        } else {
-            length = 1;
-        }
+        // ASCII is itself, its control characters too.
+        if (decode_utf8(linux_name, at, &character, &length))
+            code = character < 0x80 ? static_cast<uint8_t>(character) : cp437_from_unicode(character);
         name += static_cast<char>(code.value_or('?'));
         at += length;
     }

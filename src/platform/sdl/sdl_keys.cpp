@@ -116,10 +116,9 @@ bool types_character_without_code(SDL_Keycode key) {
 std::vector<std::optional<uint8_t>> cp437_codes(const std::string& text) {
     std::vector<std::optional<uint8_t>> codes;
     for (std::size_t at = 0, length = 1; at < text.size(); at += length) {
-        char32_t character = static_cast<unsigned char>(text[at]);
+        char32_t character;
         length = 1;
-        if (character < 0x80 || decode_utf8(text, at, &character, &length))
-            codes.push_back(cp437_from_unicode(character));
+        if (decode_utf8(text, at, &character, &length)) codes.push_back(cp437_from_unicode(character));
     }
     return codes;
 }
