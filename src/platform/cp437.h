@@ -2,10 +2,8 @@
 // meeting with Unicode text (typed characters, key scripts, the console font).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 // The Unicode character each code 0-255 shows on the screen. Code 0 shows
 // nothing and has 0 here.
