@@ -1,7 +1,6 @@
 #include "command/help.h"
 
 #include "platform/graphics.h"
-#include "state/globals.h"
 #include "window/popup.h"
 #include "window/status_line.h"
 

@@ -8,12 +8,10 @@
 
 #include "edit/clip_pass.h"
 #include "platform/console.h"
-#include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
 #include "state/globals.h"
-#include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "window/popup.h"
 #include "window/status_line.h"

@@ -15,7 +15,6 @@
 #include "platform/graphics.h"
 #include "platform/keys.h"
 #include "state/globals.h"
-#include "voice/replace.h"
 #include "voice/voice_file.h"
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "state/globals.h"
 #include "voice/voice_file.h"
 #include "window/popup.h"
 #include "window/status_line.h"

@@ -1,6 +1,5 @@
 #include "window/grwindow.h"
 
-#include "platform/console.h"
 #include "platform/fatal.h"
 #include "platform/graphics.h"
 
