@@ -148,6 +148,11 @@ int shut_down() {
     return 255;
 }
 
+// After a save the working copy is made again before any command that needs it.
+void on_working_copy(void (*command)()) {
+    if (ensure_working_copy()) command();
+}
+
 void quit_from_outside() {
     // A reverse or filter cut short here would leave a clip file whose
     // header does not match it.
@@ -247,35 +252,16 @@ int keldar_main(int argc, char** argv) {
         int key = std::toupper(getch()) & 0xff;
         switch (key) {
             case KEY_EXTENDED: extended = getch(); break;
-            // After a save the working copy is made again before any command that needs it.
-            case 'H':
-                if (ensure_working_copy()) play(WORKING_COPY);
-                break;
-            case 'R':
-                if (ensure_working_copy()) reversefile();
-                break;
-            case 'F':
-                if (ensure_working_copy()) filter();
-                break;
-            case 'M':
-                if (ensure_working_copy()) change_sampling();
-                break;
-            case 'C':
-                if (ensure_working_copy()) cut();
-                break;
-            case 'P':
-                if (ensure_working_copy()) paste();
-                break;
-            case 'S':
-                if (ensure_working_copy()) savefile();
-                break;
+            case 'H': on_working_copy([] { play(WORKING_COPY); }); break;
+            case 'R': on_working_copy(reversefile); break;
+            case 'F': on_working_copy(filter); break;
+            case 'M': on_working_copy(change_sampling); break;
+            case 'C': on_working_copy(cut); break;
+            case 'P': on_working_copy(paste); break;
+            case 'S': on_working_copy(savefile); break;
             case 'L': loadfile(); break;
-            case KEY_CTRL_Z:
-                if (ensure_working_copy()) undo_change();
-                break;
-            case KEY_CTRL_Y:
-                if (ensure_working_copy()) redo_change();
-                break;
+            case KEY_CTRL_Z: on_working_copy(undo_change); break;
+            case KEY_CTRL_Y: on_working_copy(redo_change); break;
             case 'D': directory(); break;
             case 'Q': done = 1; break;
             default: break;
