@@ -2,11 +2,9 @@
 //
 // The program speaks DOS names: upper case, "\" as separator, code page 437.
 // Opening, testing, deleting, renaming or copying an existing file resolves
-// each path component case-insensitively against its directory (the
-// spelling typed first, then the upper-cased one, otherwise the first match
-// in sorted order); "\" and "/" both separate; a name that matches nothing
-// is used as given, so a new file gets the spelling the program or the user
-// gave.
+// each path component case-insensitively against its directory, by the
+// rules of names::resolve_dos_path; a name that matches nothing is used as
+// given, so a new file gets the spelling the program or the user gave.
 //
 // Calls whose names clash with the C library live in namespace dos; the
 // others carry their DOS names.
@@ -20,7 +18,8 @@
 
 namespace dos {
 
-// The Linux path a DOS name stands for, resolved as described above.
+// The Linux path a DOS name stands for: its linux_name, resolved as
+// described above.
 std::string resolve_path(const char* dos_name);
 
 // Names cross to Linux here: the program's names are code page 437, as
