@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/run.h"
 
 namespace {
@@ -207,10 +208,7 @@ TEST(Save, CommandsAfterASaveWorkOnTheSavedRecording) {
         write_bytes(dir / "FROGS.VOC", frogs);
         write_bytes(dir / "OTHER.VOC", old_file);
         // A player that keeps a copy of what it was given to play.
-        const std::string player = "#!/bin/sh\ncp \"$2\" PLAYED.VOC\n";
-        fs::create_directories(dir / "bin");
-        write_bytes(dir / "bin" / "VPLAY.EXE", bytes(player.begin(), player.end()));
-        fs::permissions(dir / "bin" / "VPLAY.EXE", fs::perms::owner_all);
+        stand_in_player(dir / "bin", "cp \"$2\" PLAYED.VOC\n");
         run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = c.keys});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.bells(), 0);

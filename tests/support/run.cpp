@@ -69,27 +69,22 @@ run_result run_keldar(const fs::path& dir, const run_options& options) {
     return result;
 }
 
+std::string limit_toggle_script(size_t limit) {
+    return "if [ \"$(prlimit --pid $PPID --fsize --noheadings --raw -o SOFT)\" = unlimited ]; then\n"
+           "  exec prlimit --pid $PPID --fsize=" + std::to_string(limit) + ":\n"
+           "fi\n"
+           "exec prlimit --pid $PPID --fsize=unlimited:\n";
+}
+
 void install_limit_toggle(const fs::path& dir, size_t limit) {
-    const std::string script =
-        "#!/bin/sh\n"
-        "if [ \"$(prlimit --pid $PPID --fsize --noheadings --raw -o SOFT)\" = unlimited ]; then\n"
-        "  exec prlimit --pid $PPID --fsize=" + std::to_string(limit) + ":\n"
-        "fi\n"
-        "exec prlimit --pid $PPID --fsize=unlimited:\n";
-    fs::create_directories(dir / "bin");
-    write_bytes(dir / "bin" / "VPLAY.EXE", bytes(script.begin(), script.end()));
-    fs::permissions(dir / "bin" / "VPLAY.EXE", fs::perms::owner_all);
+    stand_in_player(dir / "bin", limit_toggle_script(limit));
 }
 
 void install_descriptor_limit(const fs::path& dir) {
-    const std::string script =
-        "#!/bin/sh\n"
-        "free=0\n"
-        "while [ -e /proc/$PPID/fd/$free ]; do free=$((free + 1)); done\n"
-        "exec prlimit --pid $PPID --nofile=$free:\n";
-    fs::create_directories(dir / "bin");
-    write_bytes(dir / "bin" / "VPLAY.EXE", bytes(script.begin(), script.end()));
-    fs::permissions(dir / "bin" / "VPLAY.EXE", fs::perms::owner_all);
+    stand_in_player(dir / "bin",
+                    "free=0\n"
+                    "while [ -e /proc/$PPID/fd/$free ]; do free=$((free + 1)); done\n"
+                    "exec prlimit --pid $PPID --nofile=$free:\n");
 }
 
 int32_t position_of(int column, size_t file_size) {

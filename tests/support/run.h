@@ -48,6 +48,8 @@ fs::path sample_voc();
 // none (the soft limit only, so that it can be lifted again). Pressing H
 // thus fills the disk for the commands that follow.
 void install_limit_toggle(const fs::path& dir, size_t limit);
+// That stand-in's script, for stand_in_player.
+std::string limit_toggle_script(size_t limit);
 
 // A stand-in for the player in dir/bin, found before the real one, that leaves
 // keldar no further file descriptor (the limit becomes its lowest free

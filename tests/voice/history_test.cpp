@@ -183,9 +183,6 @@ TEST(Undo, AChangeWhoseRecordingCannotBeKeptStillHappensAndSaysSo) {
         bytes saved;         // OUT.VOC
         int bells;
     };
-    const std::string limit_toggle = "if [ \"$(prlimit --pid $PPID --fsize --noheadings --raw -o SOFT)\" = unlimited ]; "
-                                     "then exec prlimit --pid $PPID --fsize=20000:; fi\n"
-                                     "exec prlimit --pid $PPID --fsize=unlimited:\n";
     const bytes big = recording(30000, 3);
     // What the filter makes of the reversed recording, from a run that keeps it.
     const bytes filtered_reversed = [&] {
@@ -197,7 +194,8 @@ TEST(Undo, AChangeWhoseRecordingCannotBeKeptStillHappensAndSaysSo) {
     const lost_case cases[] = {
         // After a save the recording before a Load has to be copied, and
         // the disk is full: OTHER.VOC (2533 bytes) fits, the 30033 do not.
-        {"a full disk", limit_toggle, "HSSAVED{ENTER}LOTHER{ENTER}{#26}HSOUT{ENTER}Q", load_lost, other, 1},
+        {"a full disk", limit_toggle_script(20000), "HSSAVED{ENTER}LOTHER{ENTER}{#26}HSOUT{ENTER}Q", load_lost,
+         other, 1},
         // The folder taken away: the earlier reverse cannot be undone either.
         {"the folder gone", "rm -rf 'KDUNDO.$$$'; echo x > 'KDUNDO.$$$'\n",
          "RHF5{ENTER}{#26}SOUT{ENTER}Q", filter_lost, filtered_reversed, 1},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "support/child_process.h"
 #include "support/run.h"
 #include "support/screen.h"
 
@@ -129,14 +130,12 @@ TEST(ClipPass, ARenameThatFailsEndsTheProgramAndLeavesTheClipFile) {
     // A stand-in for the player puts a directory where the working copy was:
     // reverse and filter read the open copy, go on when it cannot be deleted,
     // and the rename onto it fails.
-    const std::string script = "#!/bin/sh\nrm -f KDSUB.VOC\nmkdir KDSUB.VOC\n";
+    const std::string script = "rm -f KDSUB.VOC\nmkdir KDSUB.VOC\n";
     for (std::string command : {"R", "F5{ENTER}"}) {
         temp_dir dir;
         const bytes input = recording(2500);
         write_bytes(dir / "IN.VOC", input);
-        fs::create_directories(dir / "bin");
-        write_bytes(dir / "bin" / "VPLAY.EXE", bytes(script.begin(), script.end()));
-        fs::permissions(dir / "bin" / "VPLAY.EXE", fs::perms::owner_all);
+        stand_in_player(dir / "bin", script);
         run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "H" + command});
         EXPECT_EQ(run.status, 1) << command << run.err;
         EXPECT_TRUE(run.out.ends_with("#2 Rename failed.\n\r")) << command << run.out;
