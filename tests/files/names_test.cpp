@@ -10,11 +10,7 @@
 
 namespace {
 
-bytes recording(size_t count, unsigned step) {
-    bytes samples(count);
-    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<uint8_t>(i * step + 1);
-    return make_voc(samples);
-}
+bytes recording(size_t count, unsigned step) { return make_voc(numbered_samples(count, step, 1)); }
 
 // rec.voc and REC.VOC side by side: which one each command reaches.
 TEST(Names, TheSpellingTypedComesBeforeTheUpperCasedOneAndAnyOther) {
