@@ -6,9 +6,7 @@
 // to remove.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/child_process.h"
@@ -20,13 +18,6 @@ bytes recording(size_t count, unsigned step) { return make_voc(numbered_samples(
 
 const bytes one = recording(3000, 7);
 const bytes two = recording(4000, 5);
-
-bool wait_for(const fs::path& file, child_process& child) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(file) && child.running() && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return fs::exists(file);
-}
 
 TEST(OneEditorPerFolder, ASecondEditorThereIsRefusedAndTheFirstGoesOnUnharmed) {
     temp_dir dir, other_dir, bin;
@@ -50,7 +41,7 @@ TEST(OneEditorPerFolder, ASecondEditorThereIsRefusedAndTheFirstGoesOnUnharmed) {
                  {"KELDAR_KEYS", "HSONE{ENTER}YQ"},
                  {"PATH", player.string() + ":/usr/bin:/bin"}};
     child_process editor(first);
-    ASSERT_TRUE(wait_for(playing, editor));
+    ASSERT_TRUE(wait_for_file(playing, editor));
     // As if a window of the first editor were open.
     write_bytes(dir / "TMP1.$$$", {1, 2, 3});
     const std::vector<std::string> before = list_dir(dir.path());

@@ -126,6 +126,13 @@ child_result run_child(const child_options& options, double timeout_seconds) {
     return child.wait(timeout_seconds);
 }
 
+bool wait_for_file(const fs::path& file, child_process& child) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(file) && child.running() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return fs::exists(file);
+}
+
 fs::path stand_in_player(const fs::path& folder, const std::string& script) {
     fs::create_directories(folder);
     const std::string text = "#!/bin/sh\n" + script;

@@ -48,6 +48,9 @@ private:
     fs::path out_, err_;
 };
 
+// Waits for `file` to exist while `child` runs, at most a minute; whether it does.
+bool wait_for_file(const fs::path& file, child_process& child);
+
 // Runs to the end: start, wait.
 child_result run_child(const child_options& options, double timeout_seconds);
 

@@ -5,9 +5,7 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/child_process.h"
@@ -254,16 +252,6 @@ TEST(Undo, NoHistoryIsLeftHoweverTheProgramEnds) {
     }
 }
 
-// Waits until `file` exists, at most a minute.
-bool appears(const fs::path& file) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(file)) {
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 TEST(Undo, ASignalEndsTheProgramWithoutItsHistory) {
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal_number));
@@ -274,7 +262,7 @@ TEST(Undo, ASignalEndsTheProgramWithoutItsHistory) {
         options.env = {
             {"KELDAR_VIDEO", "headless"}, {"KELDAR_KEYS", "RH"}, {"PATH", (dir / "bin").string() + ":/usr/bin:/bin"}};
         child_process child(options);
-        ASSERT_TRUE(appears(dir / "PLAYING"));
+        ASSERT_TRUE(wait_for_file(dir / "PLAYING", child));
         EXPECT_TRUE(fs::is_directory(dir / FOLDER));
         kill(child.pid(), signal_number);
         const child_result ended = child.wait(60);
@@ -300,8 +288,8 @@ TEST(Undo, TwoEditorsInTwoFoldersKeepTheirOwn) {
                   {"KELDAR_KEYS", "RRHR{#26}{#26}{#26}{#25}SOUT{ENTER}Q"},
                   {"PATH", (b / "bin").string() + ":/usr/bin:/bin"}};
     child_process one(first), two(second);
-    ASSERT_TRUE(appears(a / "PLAYING"));
-    ASSERT_TRUE(appears(b / "PLAYING"));
+    ASSERT_TRUE(wait_for_file(a / "PLAYING", one));
+    ASSERT_TRUE(wait_for_file(b / "PLAYING", two));
     EXPECT_EQ(list_dir(a / FOLDER).size(), 1u);
     EXPECT_EQ(list_dir(b / FOLDER).size(), 2u);
     write_bytes(a / "GO", {});
