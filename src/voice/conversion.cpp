@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "platform/dos.h"
-#include "platform/graphics.h"
 #include "state/globals.h"
 #include "voc/voice_reader.h"
+#include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "window/status_line.h"
 
@@ -241,10 +241,5 @@ bool take_converted_paste(const std::string& name, FILE*& pasted, std::string& n
 }
 
 void show_conversion_note(const std::string& note) {
-    if (note.empty()) return;
-    clear_status_line();
-    setcolor(7);
-    outtextxy(STATUS_X, STATUS_Y, note.c_str());
-    dos::sleep(2);
-    clear_status_line();
+    if (!note.empty()) show_after_redraw(note.c_str());
 }
