@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,12 +65,9 @@ bool find_program(const std::string& name, std::string* program) {
         if (colon == std::string::npos) break;
         start = colon + 1;
     }
-    char executable[PATH_MAX];
-    ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
-    if (length > 0) {
-        std::string own = std::string(executable, static_cast<std::size_t>(length));
-        directories.push_back(own.substr(0, own.rfind('/')));
-    }
+    std::error_code error;
+    const std::filesystem::path own = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) directories.push_back(own.parent_path().string());
 
     bool seen_unexecutable = false;
     for (const std::string& directory : directories) {
