@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -248,18 +249,48 @@ struct soak_outcome {
     std::vector<std::string> problems;
 };
 
+// keldar headless in `dir`, with the keys of `script` and the stand-in
+// player in `player_dir`.
+child_result run_script(const fs::path& dir, const std::vector<std::string>& args, const std::string& script,
+                        const fs::path& player_dir) {
+    child_options options;
+    options.argv = {KELDAR_EXE};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.dir = dir;
+    options.env = {{"KELDAR_KEYS", script},
+                   {"KELDAR_VIDEO", "headless"},
+                   {"PATH", player_dir.string() + ":/usr/bin:/bin"}};
+    return run_child(options, RUN_TIME_BOUND_SECONDS);
+}
+
+// Runs 0 to runs - 1 on every core; the reports of those that went wrong
+// (report_of gives an empty one for a run that did not), as they came.
+std::vector<std::string> reports_of_runs(int runs, const std::function<std::string(int)>& report_of) {
+    std::atomic<int> next{0};
+    std::mutex failures_lock;
+    std::vector<std::string> failures;
+    auto worker = [&] {
+        for (int i; (i = next++) < runs;) {
+            std::string report = report_of(i);
+            if (report.empty()) continue;
+            std::lock_guard<std::mutex> hold(failures_lock);
+            failures.push_back(std::move(report));
+        }
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (std::thread& t : pool) t.join();
+    return failures;
+}
+
 soak_outcome run_case(const soak_case& c, const std::vector<input_file>& inputs, const fs::path& player_dir) {
     temp_dir dir;
     for (const input_file& in : inputs) write_bytes(dir / in.on_disk, in.content);
-    child_options options;
-    options.argv = {KELDAR_EXE, c.input->typed};
-    options.argv.insert(options.argv.end(), c.switches.begin(), c.switches.end());
-    options.dir = dir.path();
-    options.env = {{"KELDAR_KEYS", c.script},
-                   {"KELDAR_VIDEO", "headless"},
-                   {"PATH", player_dir.string() + ":/usr/bin:/bin"}};
+    std::vector<std::string> args = {c.input->typed};
+    args.insert(args.end(), c.switches.begin(), c.switches.end());
     soak_outcome outcome;
-    outcome.run = run_child(options, RUN_TIME_BOUND_SECONDS);
+    outcome.run = run_script(dir.path(), args, c.script, player_dir);
     outcome.problems = problems_of(c, outcome.run, dir.path(), inputs);
     return outcome;
 }
@@ -281,25 +312,15 @@ TEST(Soak, RandomKeyScriptsNeverCrashHangOrLoseARecording) {
 
     const char* runs_text = std::getenv("KELDAR_SOAK_RUNS");
     const int runs = runs_text ? std::atoi(runs_text) : RUNS;
-    std::atomic<int> next{0};
-    std::mutex failures_lock;
-    std::vector<std::string> failures;
-    auto worker = [&] {
-        for (int i; (i = next++) < runs;) {
-            const soak_case c = make_case(FIRST_SEED + static_cast<uint64_t>(i), inputs);
-            const soak_outcome outcome = run_case(c, inputs, player_dir);
-            if (outcome.problems.empty()) continue;
-            std::string report = describe(c);
-            for (const std::string& p : outcome.problems) report += "\n  " + p;
-            if (!outcome.run.err.empty()) report += "\n  stderr: " + outcome.run.err.substr(0, 2000);
-            std::lock_guard<std::mutex> hold(failures_lock);
-            failures.push_back(report);
-        }
-    };
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
-    for (std::thread& t : pool) t.join();
+    const std::vector<std::string> failures = reports_of_runs(runs, [&](int i) {
+        const soak_case c = make_case(FIRST_SEED + static_cast<uint64_t>(i), inputs);
+        const soak_outcome outcome = run_case(c, inputs, player_dir);
+        if (outcome.problems.empty()) return std::string();
+        std::string report = describe(c);
+        for (const std::string& p : outcome.problems) report += "\n  " + p;
+        if (!outcome.run.err.empty()) report += "\n  stderr: " + outcome.run.err.substr(0, 2000);
+        return report;
+    });
 
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << runs << " runs went wrong";
     const size_t shown = std::getenv("KELDAR_SOAK_RUNS") ? failures.size() : 10;
@@ -375,40 +396,24 @@ TEST(Soak, UndoingEveryChangeGivesBackTheRecordingOpened) {
     const std::vector<std::string> opened = {"HELLO", "BADLEN", "MULTI", "lower", "S34"};
     const char* runs_text = std::getenv("KELDAR_SOAK_RUNS");
     const int runs = runs_text ? std::max(1, std::atoi(runs_text) / 10) : 80;
-    std::atomic<int> next{0};
-    std::mutex failures_lock;
-    std::vector<std::string> failures;
-    auto worker = [&] {
-        for (int i; (i = next++) < runs;) {
-            const uint64_t seed = FIRST_SEED + static_cast<uint64_t>(i);
-            session_maker maker(seed);
-            const std::string typed = opened[seed % opened.size()];
-            const std::string script = maker.script();
-            temp_dir dir;
-            for (const input_file& in : inputs) write_bytes(dir / in.on_disk, in.content);
-            write_bytes(dir / "OTHER.VOC", make_voc(numbered_samples(3000, 9, 1), 140));
-            child_options options;
-            options.argv = {KELDAR_EXE, typed};
-            options.dir = dir.path();
-            options.env = {{"KELDAR_KEYS", script},
-                           {"KELDAR_VIDEO", "headless"},
-                           {"PATH", player_dir.string() + ":/usr/bin:/bin"}};
-            const child_result run = run_child(options, RUN_TIME_BOUND_SECONDS);
-            std::string problem;
-            if (run.status != 0) problem = "exit status " + std::to_string(run.status);
-            else if (!fs::exists(dir / "UNDONE.VOC") || read_bytes(dir / "UNDONE.VOC") != read_bytes(dir / "OPENED.VOC"))
-                problem = "undoing everything did not give back the recording opened";
-            else if (fs::exists(dir / "KDUNDO.$$$")) problem = "the undo history left behind";
-            if (problem.empty()) continue;
-            std::lock_guard<std::mutex> hold(failures_lock);
-            failures.push_back("seed " + std::to_string(seed) + ": keldar " + typed + "\n  script: " + script + "\n  " +
-                               problem + "\n  stderr: " + run.err.substr(0, 2000));
-        }
-    };
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
-    for (std::thread& t : pool) t.join();
+    const std::vector<std::string> failures = reports_of_runs(runs, [&](int i) {
+        const uint64_t seed = FIRST_SEED + static_cast<uint64_t>(i);
+        session_maker maker(seed);
+        const std::string typed = opened[seed % opened.size()];
+        const std::string script = maker.script();
+        temp_dir dir;
+        for (const input_file& in : inputs) write_bytes(dir / in.on_disk, in.content);
+        write_bytes(dir / "OTHER.VOC", make_voc(numbered_samples(3000, 9, 1), 140));
+        const child_result run = run_script(dir.path(), {typed}, script, player_dir);
+        std::string problem;
+        if (run.status != 0) problem = "exit status " + std::to_string(run.status);
+        else if (!fs::exists(dir / "UNDONE.VOC") || read_bytes(dir / "UNDONE.VOC") != read_bytes(dir / "OPENED.VOC"))
+            problem = "undoing everything did not give back the recording opened";
+        else if (fs::exists(dir / "KDUNDO.$$$")) problem = "the undo history left behind";
+        if (problem.empty()) return std::string();
+        return "seed " + std::to_string(seed) + ": keldar " + typed + "\n  script: " + script + "\n  " + problem +
+               "\n  stderr: " + run.err.substr(0, 2000);
+    });
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << runs << " sessions went wrong";
     for (size_t i = 0; i < failures.size() && i < 10; ++i) ADD_FAILURE() << failures[i];
 }
