@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/run.h"
 
 namespace {
@@ -50,12 +51,7 @@ bytes removal_of(const bytes& voc, int x1, int x2) {
 }
 
 // A stand-in for the player that notes each file it is given.
-void install_noting_player(const fs::path& dir) {
-    const std::string script = "#!/bin/sh\necho \"$2\" >> PLAYED.TXT\n";
-    fs::create_directories(dir / "bin");
-    write_bytes(dir / "bin" / "VPLAY.EXE", bytes(script.begin(), script.end()));
-    fs::permissions(dir / "bin" / "VPLAY.EXE", fs::perms::owner_all);
-}
+void install_noting_player(const fs::path& dir) { stand_in_player(dir / "bin", "echo \"$2\" >> PLAYED.TXT\n"); }
 
 struct box_case {
     std::string marking;  // after C, up to the space that marks the end

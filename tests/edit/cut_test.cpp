@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/png_shot.h"
+#include "support/child_process.h"
 #include "support/run.h"
 #include "support/screen.h"
 
@@ -179,14 +180,11 @@ TEST(Cut, TheStartColumnIsKeptFromOneCutToTheNext) {
 }
 
 TEST(Cut, TheBoxIsTakenAwayWhateverTheClipMenuDid) {
-    // The stand-in player does nothing.
-    const std::string player = "#!/bin/sh\nexit 0\n";
     for (std::string choice : {"x", "{F1}", "HH{ESC}", "S{ENTER}", "SPART{ENTER}", "SNODIR\\PART{ENTER} "}) {
         temp_dir dir;
         write_bytes(dir / "IN.VOC", recording(5000));
-        fs::create_directories(dir / "bin");
-        write_bytes(dir / "bin" / "VPLAY.EXE", bytes(player.begin(), player.end()));
-        fs::permissions(dir / "bin" / "VPLAY.EXE", fs::perms::owner_all);
+        // The stand-in player does nothing.
+        stand_in_player(dir / "bin", "exit 0\n");
         run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "{SHOT main.png}C{RIGHT}  " + choice +
                                                                          "{SHOT after.png}"});
         ASSERT_EQ(run.status, 3) << choice << run.err;
