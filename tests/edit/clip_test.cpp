@@ -21,13 +21,6 @@ std::string repeat(const std::string& key, int times) {
 
 bytes recording(size_t count, uint8_t time_constant = 166) { return make_voc(numbered_samples(count), time_constant); }
 
-void set_block_length(bytes& voc) {
-    const uint32_t length = static_cast<uint32_t>(voc.size() - 31);
-    voc[27] = length & 0xff;
-    voc[28] = (length >> 8) & 0xff;
-    voc[29] = (length >> 16) & 0xff;
-}
-
 // Positions start to end of the working copy, zeros past its end.
 bytes clip_of(const bytes& voc, int x1, int x2) {
     bytes clip(voc.begin(), voc.begin() + 32);

@@ -52,10 +52,7 @@ bytes clip_of(const bytes& voc, int x1, int x2) {
     for (int32_t p = position_of(x1, voc.size()); p <= position_of(x2, voc.size()); ++p)
         clip.push_back(32u + p < voc.size() ? voc[32 + p] : 0);
     clip.push_back(0);
-    const uint32_t length = static_cast<uint32_t>(clip.size() - 31);
-    clip[27] = length & 0xff;
-    clip[28] = (length >> 8) & 0xff;
-    clip[29] = (length >> 16) & 0xff;
+    set_block_length(clip);
     return clip;
 }
 

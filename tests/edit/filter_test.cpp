@@ -14,15 +14,6 @@ const char* const processing = "text 10 340 14 Now processing...please wait (cou
 
 bytes samples_of(const bytes& voc) { return bytes(voc.begin() + 32, voc.end() - 1); }
 
-// The header of `voc` with the block length of a file of `size` bytes.
-bytes header_for(const bytes& voc, size_t size) {
-    bytes header(voc.begin(), voc.begin() + 32);
-    const size_t length = size - 31;
-    header[27] = length & 0xff;
-    header[28] = (length >> 8) & 0xff;
-    header[29] = (length >> 16) & 0xff;
-    return header;
-}
 
 run_result filter_run(const fs::path& dir, const bytes& input, const std::string& keys) {
     write_bytes(dir / "IN.VOC", input);
@@ -46,10 +37,8 @@ TEST(Filter, SamplesNearSilenceBecomeSilence) {
         ASSERT_EQ(run.status, 3) << c.threshold;
 
         const bytes result = read_bytes(dir / "KDSUB.VOC");
-        bytes expected = header_for(input, input.size() + 1);
-        expected.insert(expected.end(), c.filtered.begin(), c.filtered.end());
-        expected.push_back(0);
-        EXPECT_EQ(result, expected) << c.threshold;
+        // The input's header, with the block length of the longer file.
+        EXPECT_EQ(result, make_voc(c.filtered)) << c.threshold;
         EXPECT_FALSE(fs::exists(dir / "CLPKEL.VOC")) << c.threshold;
         EXPECT_EQ(run.trace_with(processing).size(), 1u) << c.threshold;
         EXPECT_EQ(run.trace_with("text 10 340 7 Done.").size(), 1u) << c.threshold;

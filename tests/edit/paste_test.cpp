@@ -42,10 +42,7 @@ bytes pasted(const bytes& voc, const bytes& paste, int column) {
     bytes result(voc.begin(), voc.begin() + 32 + std::min(position, n + 1));
     if (position <= n && paste.size() > 33) result.insert(result.end(), paste.begin() + 32, paste.end() - 1);
     if (position <= n) result.insert(result.end(), voc.begin() + 32 + position, voc.end());
-    const uint32_t length = static_cast<uint32_t>(result.size() - 31);
-    result[27] = length & 0xff;
-    result[28] = (length >> 8) & 0xff;
-    result[29] = (length >> 16) & 0xff;
+    set_block_length(result);
     return result;
 }
 
@@ -98,10 +95,7 @@ TEST(Paste, TheColumnIsDividedByTheTimeScaleBeforeTheAccuracyMultiplies) {
         bytes expected(voc.begin(), voc.begin() + 32 + c.position);
         expected.insert(expected.end(), paste.begin() + 32, paste.end() - 1);
         expected.insert(expected.end(), voc.begin() + 32 + c.position, voc.end());
-        const uint32_t length = static_cast<uint32_t>(expected.size() - 31);
-        expected[27] = length & 0xff;
-        expected[28] = (length >> 8) & 0xff;
-        expected[29] = (length >> 16) & 0xff;
+        set_block_length(expected);
 
         temp_dir dir;
         write_bytes(dir / "IN.VOC", voc);

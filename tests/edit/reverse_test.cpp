@@ -18,12 +18,6 @@ bytes backwards(bytes samples) {
     return samples;
 }
 
-void set_block_length(bytes& voc, uint32_t length) {
-    voc[27] = length & 0xff;
-    voc[28] = (length >> 8) & 0xff;
-    voc[29] = (length >> 16) & 0xff;
-}
-
 TEST(Reverse, TheNewWorkingCopyHoldsTheSamplesBackwardsWithOneTerminator) {
     // 2500: three full and partial blocks; 1000: one full block from byte 32;
     // 1001: the last 1000, then the first alone; fewer than 1000; none.

@@ -101,10 +101,7 @@ TEST(EditorNames, PasteRefusesOnlyTheScratchFile) {
         bytes result(original.begin(), original.begin() + 32 + position);
         result.insert(result.end(), paste.begin() + 32, paste.end() - 1);
         result.insert(result.end(), original.begin() + 32 + position, original.end());
-        const uint32_t length = static_cast<uint32_t>(result.size() - 31);
-        result[27] = length & 0xff;
-        result[28] = (length >> 8) & 0xff;
-        result[29] = (length >> 16) & 0xff;
+        set_block_length(result);
         return result;
     };
     for (const name_case& name : names) {

@@ -72,6 +72,14 @@ uint32_t block_length(const bytes& voc) {
     return voc[27] | (voc[28] << 8) | (voc[29] << 16);
 }
 
+void set_block_length(bytes& voc, uint32_t length) {
+    voc[27] = length & 0xff;
+    voc[28] = (length >> 8) & 0xff;
+    voc[29] = (length >> 16) & 0xff;
+}
+
+void set_block_length(bytes& voc) { set_block_length(voc, static_cast<uint32_t>(voc.size() - 31)); }
+
 bytes reversed(const bytes& voc) {
     bytes result = voc;
     std::reverse(result.begin() + 32, result.end() - 1);

@@ -51,5 +51,9 @@ bytes numbered_samples(size_t count, unsigned step = 7, unsigned offset = 3);
 bytes make_voc(const bytes& samples, uint8_t time_constant = 166);
 // The block length stored in bytes 27 to 29.
 uint32_t block_length(const bytes& voc);
+// Stores `length` there; without it, the length the file's size gives, as
+// the editor sets it in every file it writes.
+void set_block_length(bytes& voc, uint32_t length);
+void set_block_length(bytes& voc);
 // A one-block voice file with its samples in reverse order, as R leaves it.
 bytes reversed(const bytes& voc);
