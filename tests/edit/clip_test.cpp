@@ -21,16 +21,6 @@ std::string repeat(const std::string& key, int times) {
 
 bytes recording(size_t count, uint8_t time_constant = 166) { return make_voc(numbered_samples(count), time_constant); }
 
-// Positions start to end of the working copy, zeros past its end.
-bytes clip_of(const bytes& voc, int x1, int x2) {
-    bytes clip(voc.begin(), voc.begin() + 32);
-    for (int32_t p = position_of(x1, voc.size()); p <= position_of(x2, voc.size()); ++p)
-        clip.push_back(32u + p < voc.size() ? voc[32 + p] : 0);
-    clip.push_back(0);
-    set_block_length(clip);
-    return clip;
-}
-
 // Every sample but those strictly inside the box, and the terminator.
 bytes removal_of(const bytes& voc, int x1, int x2) {
     const int32_t start = position_of(x1, voc.size()), end = position_of(x2, voc.size());

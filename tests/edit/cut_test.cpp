@@ -46,16 +46,6 @@ std::vector<int> changed_columns(const fs::path& before, const fs::path& after) 
     return columns;
 }
 
-// The clip of the box from column x1 to column x2, zeros past the end.
-bytes clip_of(const bytes& voc, int x1, int x2) {
-    bytes clip(voc.begin(), voc.begin() + 32);
-    for (int32_t p = position_of(x1, voc.size()); p <= position_of(x2, voc.size()); ++p)
-        clip.push_back(32u + p < voc.size() ? voc[32 + p] : 0);
-    clip.push_back(0);
-    set_block_length(clip);
-    return clip;
-}
-
 TEST(Cut, TheMarkerLineMovesBySlowOrFastStepsWithinItsLimits) {
     struct line_case {
         std::string keys;  // after C

@@ -92,3 +92,12 @@ int32_t position_of(int column, size_t file_size) {
     const float time_scale = static_cast<float>(639.0 / static_cast<double>(file_size) * accuracy);
     return static_cast<int32_t>(column / static_cast<double>(time_scale) * accuracy);
 }
+
+bytes clip_of(const bytes& voc, int x1, int x2) {
+    bytes clip(voc.begin(), voc.begin() + 32);
+    for (int32_t p = position_of(x1, voc.size()); p <= position_of(x2, voc.size()); ++p)
+        clip.push_back(32u + p < voc.size() ? voc[32 + p] : 0);
+    clip.push_back(0);
+    set_block_length(clip);
+    return clip;
+}

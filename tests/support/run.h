@@ -60,3 +60,8 @@ void install_descriptor_limit(const fs::path& dir);
 // drawn for a working copy of `file_size` bytes at the default accuracy:
 // worked out here independently of the program.
 int32_t position_of(int column, size_t file_size);
+
+// The clip file that the box from column x1 to column x2 gives, worked out
+// the same way: the working copy's header and its bytes at the positions
+// from x1's to x2's, zeros past its end, and a terminator.
+bytes clip_of(const bytes& voc, int x1, int x2);
