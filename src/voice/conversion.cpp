@@ -103,23 +103,20 @@ uint64_t size_of(FILE* file) {
     return size > 0 ? static_cast<uint64_t>(size) : 0;
 }
 
-// Whether the file called `name` is converted, and then its conversion.
+// Whether `file`, of `size` bytes, is converted, and then its conversion.
 // False when it cannot be read.
-bool convert_if_needed(const char* name, const std::string& shown_name, bool& converted, converted_file& result) {
-    FILE* file = dos::fopen(name, "rb");
-    if (!file) return false;
-    const uint64_t size = size_of(file);
+bool convert_if_needed(FILE* file, uint64_t size, const std::string& shown_name, bool& converted,
+                       converted_file& result) {
     converted = is_converted_file(file, size);
-    bool read = true;
-    if (converted && size > LARGEST_CONVERTED_FILE) {
+    if (!converted) return true;
+    if (size > LARGEST_CONVERTED_FILE) {
         result.refusal = too_many_samples(shown_name);
-    } else if (converted) {
-        std::vector<uint8_t> content;
-        read = read_whole(file, size, content);
-        if (read) result = convert_voice_file(content, shown_name);
+        return true;
     }
-    dos::fclose(file);
-    return read;
+    std::vector<uint8_t> content;
+    if (!read_whole(file, size, content)) return false;
+    result = convert_voice_file(content, shown_name);
+    return true;
 }
 
 bool write_all(FILE* file, const std::vector<uint8_t>& bytes) {
@@ -188,13 +185,17 @@ converted_file convert_voice_file(std::span<const uint8_t> content, const std::s
 }
 
 editable_copy make_editable_copy(const char* source, const char* target, const std::string& shown_name) {
+    FILE* file = dos::fopen(source, "rb");
+    if (!file) return {copy_outcome::failed, {}};
+    const uint64_t size = size_of(file);
     bool converted = false;
     converted_file conversion;
-    if (!convert_if_needed(source, shown_name, converted, conversion)) return {copy_outcome::failed, {}};
+    const bool read = convert_if_needed(file, size, shown_name, converted, conversion);
+    dos::fclose(file);
+    if (!read) return {copy_outcome::failed, {}};
     if (!converted) {
         // Taken as it is, it must fit the block's 24-bit length.
-        dos::file_status status;
-        if (dos::stat(source, &status) == 0 && status.st_size > LARGEST_VOICE_FILE)
+        if (size > static_cast<uint64_t>(LARGEST_VOICE_FILE))
             return {copy_outcome::refused, too_many_samples(shown_name)};
         return {dos::copy_file(source, target) == 0 ? copy_outcome::made : copy_outcome::failed, {}};
     }
@@ -219,7 +220,7 @@ bool take_converted_paste(const std::string& name, FILE*& pasted, std::string& n
     converted_file conversion;
     std::string refusal;
     FILE* temporary = nullptr;
-    if (!convert_if_needed(name.c_str(), name, converted, conversion)) {
+    if (!convert_if_needed(pasted, size_of(pasted), name, converted, conversion)) {
         refusal = "Error opening paste file. Hit any key to continue.";
     } else if (!converted) {
         return true;
