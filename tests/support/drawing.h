@@ -12,7 +12,6 @@ protected:
     // The working copy closed, then as any headless screen test.
     void TearDown() override;
 
-    void close_working_copy();
     // Writes KDSUB.VOC and opens it as main_fptr, at offset 0.
     void open_working_copy(const bytes& content);
 
