@@ -29,9 +29,6 @@ uint32_t rounded_quotient(uint64_t dividend, uint64_t divisor) {
     return static_cast<uint32_t>((dividend + divisor / 2) / divisor);
 }
 
-// Samples per second for the one-byte time constant of types 1 and 3.
-uint32_t byte_time_constant_rate(uint8_t time_constant) { return rounded_quotient(1'000'000, 256 - time_constant); }
-
 struct sample_format {
     uint32_t rate_hz = 0;
     int channels = 1;
@@ -287,6 +284,8 @@ voice_file_summary summarize(const block_parser& parser) {
 }
 
 }  // namespace
+
+uint32_t byte_time_constant_rate(uint8_t time_constant) { return rounded_quotient(1'000'000, 256 - time_constant); }
 
 uint64_t typed_block_length(uint64_t stated, uint8_t bits, uint64_t body_start, uint64_t file_size,
                             bool ends_in_terminator, std::span<const uint8_t> at_stated_end) {

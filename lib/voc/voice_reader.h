@@ -39,6 +39,10 @@ inline constexpr uint32_t highest_rate_hz = 1'000'000;
 // small hostile file could ask for any amount of memory.
 inline constexpr std::size_t default_sample_limit = std::size_t{1} << 27;
 
+// Samples per second for the one-byte time constant of types 1 and 3,
+// 1,000,000 / (256 - byte), to the nearest one.
+uint32_t byte_time_constant_rate(uint8_t time_constant);
+
 struct voice_sound {
     uint32_t rate_hz = 0;
     int channels = 0;              // 1 or 2

@@ -28,6 +28,7 @@
 #include "platform/graphics.h"
 #include "platform/keys.h"
 #include "state/globals.h"
+#include "voc/voice_reader.h"
 #include "voice/conversion.h"
 #include "voice/draw_sound.h"
 #include "voice/history.h"
@@ -71,14 +72,8 @@ const char* const help_text =
     "Scripted runs: KELDAR_VIDEO=headless|sdl, KELDAR_KEYS=script,\n"
     "KELDAR_TRACE=path (see the README).\n";
 
-// The rate in Hz that a time-constant byte stands for, to the nearest Hz.
-int sampling_hz(uint8_t time_constant) {
-    const int divisor = 256 - time_constant;
-    return (1000000 + divisor / 2) / divisor;
-}
-
 // 10989 as "10,989".
-std::string with_thousands(int value) {
+std::string with_thousands(uint32_t value) {
     std::string digits = std::to_string(value);
     for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
     return digits;
@@ -88,7 +83,7 @@ std::string with_thousands(int value) {
 // The desktop speaks UTF-8, the program's names code page 437.
 void show_title() {
     display_set_title("KELDAR \u2014 " + dos::linux_name(filename) + " \u2014 " +
-                      with_thousands(sampling_hz(sound_header[30])) + " Hz");
+                      with_thousands(voc::byte_time_constant_rate(sound_header[30])) + " Hz");
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
