@@ -29,7 +29,7 @@ void check_conversion(std::span<const uint8_t> file) {
     }
     // A one-block file, which the rule then takes as it is.
     require(conversion.file.size() > static_cast<std::size_t>(SMALLEST_VOICE_FILE));
-    require(conversion.file.size() <= static_cast<std::size_t>(MOST_SAMPLES) + SMALLEST_VOICE_FILE);
+    require(conversion.file.size() <= static_cast<std::size_t>(LARGEST_VOICE_FILE));
     require(!is_converted_layout(conversion.file));
     require(!conversion.note.empty());
 }

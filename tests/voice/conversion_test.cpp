@@ -202,6 +202,25 @@ TEST(Conversion, AFileThatCannotBeConvertedIsRefusedAndNothingIsMade) {
     }
 }
 
+// Silence is cheap to state, so a few blocks of it reach the limit exactly.
+TEST(Conversion, TheMostSamplesOfOneBlockAreConvertedAndOneMoreIsRefused) {
+    constexpr uint32_t MOST_SAMPLES = 16'777'213;
+    for (const uint32_t samples : {MOST_SAMPLES, MOST_SAMPLES + 1}) {
+        SCOPED_TRACE(samples);
+        voc_file file;
+        for (uint32_t left = samples; left > 0; left -= std::min<uint32_t>(left, 65536))
+            file.silence(std::min<uint32_t>(left, 65536), 131);
+        const converted_file conversion = convert_voice_file(file.end().data(), "F.VOC");
+        if (samples == MOST_SAMPLES) {
+            EXPECT_EQ(conversion.refusal, "");
+            EXPECT_EQ(conversion.file, make_voc(bytes(samples, 128), 131));
+        } else {
+            EXPECT_EQ(conversion.refusal, "F.VOC holds more than the 16,777,213 samples of one block");
+            EXPECT_TRUE(conversion.file.empty());
+        }
+    }
+}
+
 TEST(Conversion, LoadAndPasteConvertTooAndSaySo) {
     const bytes typed = voc_file().typed_sound(8000, 16, 1, 4, le16_bytes({1000, -1000, 5000})).end();
     const bytes converted = make_voc({to8(1000), to8(-1000), to8(5000)}, 131);
