@@ -107,8 +107,6 @@ bool read_working_header(step& kept) {
            std::fread(kept.header.data(), 1, HEADER_SIZE, main_fptr) == HEADER_SIZE;
 }
 
-void remove_at_exit() { end_history(); }
-
 // Sets the working copy back to `from`'s last step; the recording it holds
 // now becomes `to`'s last.
 void restore(std::vector<step>& from, std::vector<step>& to, const char* said, const char* refusal) {
@@ -154,7 +152,7 @@ void restore(std::vector<step>& from, std::vector<step>& to, const char* said, c
 
 void start_history() {
     dos::remove_folder(HISTORY_FOLDER);
-    static const bool removed_at_exit = std::atexit(remove_at_exit) == 0;
+    static const bool removed_at_exit = std::atexit(end_history) == 0;
     (void)removed_at_exit;
 }
 
