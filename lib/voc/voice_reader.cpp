@@ -8,19 +8,6 @@
 namespace voc {
 namespace {
 
-constexpr std::string_view identification{"Creative Voice File\x1a", 20};
-constexpr std::size_t file_header_size = 26;
-constexpr std::size_t block_header_size = 4;  // type byte and 24-bit length
-
-enum block_type : uint8_t {
-    terminator = 0,
-    sound_data = 1,
-    sound_continuation = 2,
-    silence = 3,
-    extended = 8,
-    typed_sound_data = 9,
-};
-
 uint32_t le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 uint32_t le24(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16); }
 uint32_t le32(const uint8_t* p) { return le24(p) | (static_cast<uint32_t>(p[3]) << 24); }

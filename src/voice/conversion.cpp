@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string_view>
 
 #include "platform/dos.h"
 #include "state/globals.h"
@@ -13,13 +12,6 @@
 #include "window/status_line.h"
 
 namespace {
-
-constexpr std::string_view IDENTIFICATION{"Creative Voice File\x1a", 20};
-constexpr uint64_t FIRST_BLOCK = 26;
-constexpr uint8_t TERMINATOR = 0;
-constexpr uint8_t SOUND_DATA = 1;
-constexpr uint8_t TYPED_SOUND_DATA = 9;
-constexpr uint8_t LAST_BLOCK_TYPE = 9;
 
 // Sound takes at most four bytes a frame (16-bit stereo) and the conversion
 // never lowers a rate, so a file much larger than this cannot fit one block;
@@ -32,33 +24,34 @@ template <typename Read>
 bool converted_layout(uint64_t size, Read read) {
     uint8_t head[32];
     if (size < sizeof head || !read(0, head, sizeof head)) return false;
-    if (std::memcmp(head, IDENTIFICATION.data(), IDENTIFICATION.size()) != 0) return false;
-    if ((head[20] | (head[21] << 8)) != FIRST_BLOCK) return false;
+    if (std::memcmp(head, voc::identification.data(), voc::identification.size()) != 0) return false;
+    if ((head[20] | (head[21] << 8)) != voc::file_header_size) return false;
     uint8_t last_byte = 0;
     if (!read(size - 1, &last_byte, 1)) return false;
 
     int blocks = 0;
-    uint64_t position = FIRST_BLOCK;
+    uint64_t position = voc::file_header_size;
     while (position < size) {
         uint8_t block[4 + 5];  // the block header, and of type 9 the bytes up to the sample size
         if (!read(position, block, 1)) return false;
-        if (block[0] == TERMINATOR) break;
-        if (block[0] > LAST_BLOCK_TYPE || size - position < 4 || !read(position, block, 4)) return false;
+        if (block[0] == voc::terminator) break;
+        if (block[0] > voc::typed_sound_data || size - position < 4 || !read(position, block, 4)) return false;
         uint64_t length = block[1] | (block[2] << 8) | (block[3] << 16);
-        if (block[0] == TYPED_SOUND_DATA && size - position > sizeof block && read(position, block, sizeof block)) {
+        if (block[0] == voc::typed_sound_data && size - position > sizeof block &&
+            read(position, block, sizeof block)) {
             uint8_t after[4];
             const uint64_t stated_end = position + 4 + length;
             const std::size_t there =
                 stated_end < size ? static_cast<std::size_t>(std::min<uint64_t>(4, size - stated_end)) : 0;
             if (there > 0 && !read(stated_end, after, there)) return false;
-            length =
-                voc::typed_block_length(length, block[8], position + 4, size, last_byte == TERMINATOR, {after, there});
+            length = voc::typed_block_length(length, block[8], position + 4, size, last_byte == voc::terminator,
+                                             {after, there});
         }
         if (length > size - position - 4) return false;
         position += 4 + length;
         ++blocks;
     }
-    const bool one_block_layout = head[26] == SOUND_DATA && head[31] == 0 && blocks == 1;
+    const bool one_block_layout = head[26] == voc::sound_data && head[31] == 0 && blocks == 1;
     return !one_block_layout;
 }
 
@@ -142,15 +135,15 @@ uint8_t nearest_time_constant(uint32_t rate_hz) {
 
 std::vector<uint8_t> one_block_file(uint8_t time_constant, std::span<const uint8_t> samples) {
     const uint32_t length = static_cast<uint32_t>(samples.size()) + 2;
-    std::vector<uint8_t> file(IDENTIFICATION.begin(), IDENTIFICATION.end());
+    std::vector<uint8_t> file(voc::identification.begin(), voc::identification.end());
     // The offset of the first block, then the version 1.10 and its check word.
     const uint8_t rest_of_header[] = {26, 0, 0x0a, 0x01, 0x29, 0x11};
     file.insert(file.end(), std::begin(rest_of_header), std::end(rest_of_header));
-    const uint8_t block[] = {SOUND_DATA, uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), time_constant,
-                             0};
+    const uint8_t block[] = {voc::sound_data,       uint8_t(length), uint8_t(length >> 8),
+                             uint8_t(length >> 16), time_constant,   0};
     file.insert(file.end(), std::begin(block), std::end(block));
     file.insert(file.end(), samples.begin(), samples.end());
-    file.push_back(TERMINATOR);
+    file.push_back(voc::terminator);
     return file;
 }
 
