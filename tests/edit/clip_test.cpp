@@ -13,12 +13,6 @@
 
 namespace {
 
-std::string repeat(const std::string& key, int times) {
-    std::string keys;
-    for (int i = 0; i < times; ++i) keys += key;
-    return keys;
-}
-
 bytes recording(size_t count, uint8_t time_constant = 166) { return make_voc(numbered_samples(count), time_constant); }
 
 // Every sample but those strictly inside the box, and the terminator.

@@ -23,12 +23,6 @@ const char* const start_prompt =
     "text 10 340 14 Move to BEG.  Hit spacebar when done or Q to quit. R changes Keyboard rate.";
 const char* const end_prompt = "text 10 340 14 Move line to END of cut loc.  Space - Mark Loc.  Q - quit";
 
-std::string repeat(const std::string& key, int times) {
-    std::string keys;
-    for (int i = 0; i < times; ++i) keys += key;
-    return keys;
-}
-
 // Distinct neighbours, so a clip from any other column shows.
 bytes recording(size_t count) { return make_voc(numbered_samples(count)); }
 

@@ -18,12 +18,6 @@ const char* const mark_prompt =
     "text 10 340 14 Move to BEG. Hit spacebar when done or Q to quit. R changes Keyboard rate";
 const char* const open_error = "text 10 340 14 Error opening paste file. Hit any key to continue.";
 
-std::string repeat(const std::string& key, int times) {
-    std::string keys;
-    for (int i = 0; i < times; ++i) keys += key;
-    return keys;
-}
-
 // 2240 samples: column 630 stands for position 2240, the terminator's.
 const bytes working = make_voc(numbered_samples(2240));
 // Its own time-constant byte and a wrong block length, neither of them used.

@@ -25,6 +25,12 @@ int run_result::bells() const {
 
 fs::path sample_voc() { return fs::path(KELDAR_SOURCE_DIR) / "samples" / "HELLO.VOC"; }
 
+std::string repeat(const std::string& keys, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += keys;
+    return all;
+}
+
 std::string keldar_without_player() {
     static temp_dir folder;
     static std::once_flag copied;

@@ -43,6 +43,9 @@ run_result run_keldar(const fs::path& dir, const run_options& options);
 // The bundled sample recording.
 fs::path sample_voc();
 
+// `keys` typed `times` times over, for a key script.
+std::string repeat(const std::string& keys, int times);
+
 // A stand-in for the player in dir/bin, found before the real one: each time
 // it is run it toggles keldar's file-size limit between `limit` bytes and
 // none (the soft limit only, so that it can be lifted again). Pressing H

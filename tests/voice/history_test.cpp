@@ -24,12 +24,6 @@ const bytes other = recording(2500, 5, 131);
 
 void put_player(const fs::path& dir, const std::string& script) { stand_in_player(dir / "bin", script); }
 
-std::string repeat(const std::string& keys, int times) {
-    std::string all;
-    for (int i = 0; i < times; ++i) all += keys;
-    return all;
-}
-
 // The file name the main screen shows, each time it is drawn.
 std::vector<std::string> names_shown(const run_result& run) {
     std::vector<std::string> names;
