@@ -96,7 +96,8 @@ struct voice_read_result {
 
 // Decodes `file`, the complete contents of a voice file. A file that would
 // decode to more than `sample_limit` samples, or more than `frame_limit`
-// frames, is refused before anything is decoded.
+// frames, is refused before the block that passes a limit is decoded, and
+// before anything is brought to one rate.
 voice_read_result read_voice(std::span<const uint8_t> file, std::size_t sample_limit = default_sample_limit,
                              std::size_t frame_limit = SIZE_MAX);
 
