@@ -4,10 +4,12 @@
 // Every block type that carries sound is read: 1 (sound), 2 (sound
 // continuation), 3 (silence), 8 (extended: stereo and the 16-bit time
 // constant for the following type 1), 9 (any sample coding, mono or
-// stereo); packed and companded samples are decoded (voice_codecs.h). Markers, text, repeat blocks and unknown types
-// are skipped by their length; the blocks between a repeat start and its end play once, so a repeat count (endless
-// included) cannot stretch the sound. Reading stops at a terminator block or at the end of the file, and a block that
-// runs past the end contributes what is there.
+// stereo); packed and companded samples are decoded (voice_codecs.h).
+// Markers, text, repeat blocks and unknown types are skipped by their
+// length; the blocks between a repeat start and its end play once, so a
+// repeat count (endless included) cannot stretch the sound. Reading stops at
+// a terminator block or at the end of the file, and a block that runs past
+// the end contributes what is there.
 //
 // One sound plays at one rate, so when blocks differ, everything is brought
 // to the highest rate and the largest channel count among the sound blocks:

@@ -27,6 +27,7 @@
 #include "platform/fatal.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
+#include "platform/numeric.h"
 #include "state/globals.h"
 #include "voc/voice_reader.h"
 #include "voice/conversion.h"
@@ -71,13 +72,6 @@ const char* const help_text =
     "\n"
     "Scripted runs: KELDAR_VIDEO=headless|sdl, KELDAR_KEYS=script,\n"
     "KELDAR_TRACE=path (see the README).\n";
-
-// 10989 as "10,989".
-std::string with_thousands(uint32_t value) {
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
-    return digits;
-}
 
 // The window's title carries what the DOS screen cannot: the rate in Hz.
 // The desktop speaks UTF-8, the program's names code page 437.

@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "platform/trace.h"
 
 // Where the installed layout keeps the window module, from the folder of the
@@ -48,8 +50,8 @@ const display_backend* find_backend(const char* name) {
 }
 
 void push_key(uint8_t code, uint8_t second_code) {
-    if (code == 0)
-        console_push_key(0, second_code);
+    if (code == KEY_EXTENDED)
+        console_push_key(KEY_EXTENDED, second_code);
     else
         console_push_key(code);
 }
@@ -61,8 +63,7 @@ const display_host host = {push_key, console_request_quit, ega_palette};
 // leave threads and handlers behind that point into it.
 const display_backend* load_window_module(std::string* reason) {
     namespace fs = std::filesystem;
-    std::error_code error;
-    fs::path folder = fs::read_symlink("/proc/self/exe", error).parent_path();
+    const fs::path folder = program_folder();
     const fs::path candidates[] = {folder / DISPLAY_SDL_MODULE,
                                    (folder / KELDAR_MODULE_DIR / DISPLAY_SDL_MODULE).lexically_normal()};
     for (const fs::path& path : candidates) {

@@ -141,13 +141,18 @@ bool dos_wildcard_match(const char* pattern, const char* name);
 // --- Processes ---
 
 constexpr int P_WAIT = 0;
-// Starts `path` found in the current directory, then along PATH, with
-// exactly the arguments given (arg0 first, ending in nullptr), and waits.
+// Starts `path` found along PATH, then in program_folder() (never in the
+// current directory), with exactly the arguments given (arg0 first, ending
+// in nullptr), and waits.
 // Returns its exit status, or -1 with errno set: ENOMEM, ENOENT, ENOEXEC,
 // or whatever else the start failed with. While it waits the display stays
 // responsive; Esc pressed in the window stops the child.
 int spawnlp(int mode, const char* path, const char* arg0, ...);
 int spawnvp(int mode, const char* path, const std::vector<std::string>& args);
+
+// The folder of this program's executable, where the installed layout keeps
+// the player and the window module; empty when it cannot be told.
+std::string program_folder();
 
 // --- Strings ---
 

@@ -157,12 +157,17 @@ std::string lexical_absolute(const std::string& path) {
     return absolute.lexically_normal().string();
 }
 
-// As on DOS, a read-only file is neither written, deleted nor replaced.
-bool refused_as_read_only(const std::string& path) {
-    struct ::stat info;
-    if (::stat(path.c_str(), &info) != 0 || !mode_is_read_only(info)) return false;
+// As on DOS, a read-only file is neither written, deleted nor replaced:
+// true, with errno EACCES, for one.
+bool refused_as_read_only(const struct ::stat& info) {
+    if (!mode_is_read_only(info)) return false;
     errno = EACCES;
     return true;
+}
+
+bool refused_as_read_only(const std::string& path) {
+    struct ::stat info;
+    return ::stat(path.c_str(), &info) == 0 && refused_as_read_only(info);
 }
 
 // rename on names already resolved.
@@ -226,10 +231,8 @@ FILE* create_own_file(const char* name, read_only_file read_only) {
     const std::string path = resolve_path(name);
     struct ::stat info;
     if (read_only == read_only_file::kept && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        mode_is_read_only(info)) {
-        errno = EACCES;
+        refused_as_read_only(info))
         return nullptr;
-    }
     // Only the name goes: a hard link's other names keep their file, a
     // symbolic link's target is not touched. Created exclusively, so that
     // whatever appears in between is never opened either.
@@ -379,11 +382,7 @@ bool same_file(const char* a, const char* b) {
 int move_file(const char* from, const char* to) {
     const std::string source = resolve_path(from);
     struct ::stat info;
-    if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-    if (mode_is_read_only(info)) {
-        errno = EACCES;
-        return -1;
-    }
+    if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || refused_as_read_only(info)) return -1;
     return rename_resolved(source, resolve_path(to));
 }
 

@@ -65,9 +65,7 @@ bool find_program(const std::string& name, std::string* program) {
         if (colon == std::string::npos) break;
         start = colon + 1;
     }
-    std::error_code error;
-    const std::filesystem::path own = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) directories.push_back(own.parent_path().string());
+    if (const std::string own = program_folder(); !own.empty()) directories.push_back(own);
 
     bool seen_unexecutable = false;
     for (const std::string& directory : directories) {
@@ -204,4 +202,10 @@ int spawnlp(int mode, const char* path, const char* arg0, ...) {
     for (const char* arg = arg0; arg; arg = va_arg(list, const char*)) args.push_back(arg);
     va_end(list);
     return spawnvp(mode, path, args);
+}
+
+std::string program_folder() {
+    std::error_code error;
+    const std::filesystem::path own = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : own.parent_path().string();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/numeric.h"
 #include "state/globals.h"
 #include "voc/voice_reader.h"
 #include "voice/replace.h"
@@ -59,14 +60,6 @@ bool is_converted_file(FILE* file, uint64_t size) {
     return converted_layout(size, [file](uint64_t offset, uint8_t* into, std::size_t count) {
         return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(into, 1, count, file) == count;
     });
-}
-
-// 22050 -> "22,050".
-std::string with_thousands(uint64_t number) {
-    std::string digits = std::to_string(number);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
 }
 
 // "HELLO.VOC: 5 blocks, 16-bit stereo, 22,050 Hz -> one 8-bit mono block".

@@ -17,6 +17,20 @@ protected:
     scoped_cwd cwd{dir.path()};
 };
 
+// FROGS.VOC copied to KDSUB.VOC while files may grow to `limit` bytes; the
+// result, and in `error` the errno after it.
+int copy_under_file_size_limit(rlim_t limit, int* error) {
+    rlimit saved;
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return -2;
+    rlimit limited = saved;
+    limited.rlim_cur = limit;
+    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) return -2;
+    const int result = dos::copy_file("FROGS.VOC", "KDSUB.VOC");
+    *error = errno;
+    setrlimit(RLIMIT_FSIZE, &saved);
+    return result;
+}
+
 TEST_F(DosFiles, RenameRefusesAnExistingTargetAndLeavesBoth) {
     write_bytes(dir / "from.voc", {1});
     write_bytes(dir / "target.voc", {2});
@@ -86,14 +100,8 @@ TEST_F(DosFiles, CopyFileBeyondTheFileSizeLimitFailsCleanly) {
     write_bytes(dir / "frogs.voc", bytes(100000, 1));
     write_bytes(dir / "kdsub.voc", {9});
 
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int result = dos::copy_file("FROGS.VOC", "KDSUB.VOC");
-    int error = errno;
-    setrlimit(RLIMIT_FSIZE, &saved);
+    int error = 0;
+    const int result = copy_under_file_size_limit(4096, &error);
 
     EXPECT_EQ(result, -1);
     EXPECT_EQ(error, EFBIG);
@@ -104,13 +112,8 @@ TEST_F(DosFiles, CopyFileBeyondTheFileSizeLimitFailsCleanly) {
 TEST_F(DosFiles, CopyFileStopsAtTheSourcesSizeSoALimitOfExactlyThatIsEnough) {
     write_bytes(dir / "frogs.voc", bytes(100000, 1));
 
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit exact = saved;
-    exact.rlim_cur = 100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &exact), 0);
-    int result = dos::copy_file("FROGS.VOC", "KDSUB.VOC");
-    setrlimit(RLIMIT_FSIZE, &saved);
+    int error = 0;
+    const int result = copy_under_file_size_limit(100000, &error);
 
     EXPECT_EQ(result, 0);
     EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), bytes(100000, 1));
