@@ -1,6 +1,10 @@
 #include "command/help.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "window/popup.h"
 #include "window/status_line.h"
 
@@ -14,6 +18,50 @@ void show_keys(const char* const (&pieces)[8]) {
         setcolor(0);
         outtext(pieces[i + 1]);
     }
+}
+
+// Every key that F1's window leaves out. A key added to the editor gets its
+// line here, under the heading of where it is pressed; F2 and --help both
+// show this table. A description fits in 56 characters.
+constexpr help_line more_key_lines[] = {
+    {nullptr, "On the main screen"},
+    {"H", "hear the recording through VPLAY.EXE"},
+    {"Q", "quit; the working copy goes, your files stay"},
+    {"F2", "a window of these keys"},
+    {"Ctrl+Z", "undo the last change to the recording"},
+    {"Ctrl+Y", "redo what was undone"},
+    {"Esc", "cut a drawing, a reverse or a filter short"},
+    {nullptr, "In the window"},
+    {"Esc", "stop the player while it plays"},
+    {"Alt+Enter", "full screen on and off"},
+    {nullptr, "Switches after the file name (keldar FILE /S2 /A4)"},
+    {"/Sn", "vertical scale factor (default 1; .0001 to 10)"},
+    {"/An", "accuracy: samples per plotted step (default 10; 1-100)"},
+};
+
+// The window fills the screen above the status line; each line is 12
+// pixels below the one before, and the last row of the client area holds
+// the prompt.
+constexpr int MORE_KEYS_TOP = 40;
+constexpr int MORE_KEYS_BOTTOM = 330;
+constexpr int LINE_HEIGHT = 12;
+constexpr int FIRST_LINE_Y = 10;
+constexpr int PROMPT_Y = 258;
+constexpr std::size_t LINES_PER_PAGE = (PROMPT_Y - FIRST_LINE_Y - 4) / LINE_HEIGHT;
+// Keys start at the left margin, descriptions 16 characters further on.
+constexpr int KEY_X = 10;
+constexpr int DOES_X = KEY_X + 16 * 8;
+
+void show_line(const help_line& line, int y) {
+    if (line.key == nullptr) {
+        setcolor(15);
+        outtextxy(KEY_X, y, line.does);
+        return;
+    }
+    setcolor(14);
+    outtextxy(KEY_X + 16, y, line.key);
+    setcolor(0);
+    outtextxy(DOES_X, y, line.does);
 }
 
 }  // namespace
@@ -34,4 +82,43 @@ void show_menu() {
 
     wait_for_whole_key();
     win = remove_grwindow(win, stdscr);
+}
+
+std::span<const help_line> more_keys() { return more_key_lines; }
+
+void show_more_keys() { show_key_list(more_keys()); }
+
+void show_key_list(std::span<const help_line> lines) {
+    grwindow win = create_grwindow(framed_window("MORE KEYS", 10, MORE_KEYS_TOP, 620, MORE_KEYS_BOTTOM, 15, 2));
+    if (window_not_opened(win)) return;
+
+    for (std::size_t first = 0; first < lines.size(); first += LINES_PER_PAGE) {
+        // The body's fill, left current by the opening, wipes the page before.
+        bar(0, 0, getmaxx(), getmaxy());
+        const std::size_t end = std::min(lines.size(), first + LINES_PER_PAGE);
+        for (std::size_t i = first; i < end; ++i)
+            show_line(lines[i], FIRST_LINE_Y + static_cast<int>(i - first) * LINE_HEIGHT);
+
+        setcolor(14);
+        const bool last_page = end == lines.size();
+        outtextxy(
+            10, PROMPT_Y,
+            last_page ? "Hit any key to return to main screen" : "Hit any key for more, Esc to return to main screen");
+        if (read_whole_key() == KEY_ESC || last_page) break;
+    }
+    win = remove_grwindow(win, stdscr);
+}
+
+std::string more_keys_text() {
+    std::string text;
+    for (const help_line& line : more_keys()) {
+        if (line.key == nullptr) {
+            text += std::string(line.does) + ":\n";
+            continue;
+        }
+        std::string key = line.key;
+        key.resize(std::max<std::size_t>(key.size() + 1, 11), ' ');
+        text += "  " + key + line.does + "\n";
+    }
+    return text;
 }

@@ -56,19 +56,19 @@ void print_usage() {
 }
 
 // KELDAR's own help, for --help and -h: the DOS usage text above is what a
-// missing file name shows.
-const char* const help_text =
+// missing file name shows. The keys and switches F1 does not list come from
+// F2's table, between the two parts.
+const char* const help_intro =
     "Usage: keldar FILE [/Sn] [/An]\n"
     "       keldar --help | -h | --version\n"
     "\n"
     "Shows the Creative Voice recording FILE as a waveform and edits it with\n"
-    "one-key commands (F1 lists them). FILE gets .VOC when it holds no dot and\n"
-    "is looked up as typed, then in any case; the screen shows it upper-cased.\n"
-    "It changes only when you save over it: KELDAR works on a copy, KDSUB.VOC,\n"
-    "in the current directory.\n"
-    "\n"
-    "  /Sn  vertical scale factor (default 1; .0001 to 10 are useful)\n"
-    "  /An  accuracy: samples per plotted step (default 10; at least 1)\n"
+    "one-key commands (F1 lists them, F2 the rest, as below). FILE gets .VOC\n"
+    "when it holds no dot and is looked up as typed, then in any case; the\n"
+    "screen shows it upper-cased. It changes only when you save over it:\n"
+    "KELDAR works on a copy, KDSUB.VOC, in the current directory.\n"
+    "\n";
+const char* const help_end =
     "\n"
     "Scripted runs: KELDAR_VIDEO=headless|sdl, KELDAR_KEYS=script,\n"
     "KELDAR_TRACE=path (see the README).\n";
@@ -154,7 +154,9 @@ void quit_from_outside() {
 int keldar_main(int argc, char** argv) {
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h") {
-        std::fputs(help_text, stdout);
+        std::fputs(help_intro, stdout);
+        std::fputs(more_keys_text().c_str(), stdout);
+        std::fputs(help_end, stdout);
         return 0;
     }
     if (first == "--version") {
@@ -256,6 +258,7 @@ int keldar_main(int argc, char** argv) {
             default: break;
         }
         if (extended == KEY_F1) show_menu();
+        if (extended == KEY_F2) show_more_keys();
     }
     return shut_down();
 }

@@ -1,5 +1,6 @@
-// The help window of F1: in-process for what it leaves behind, and through
-// the built program for what it shows and which keys it takes.
+// The help windows of F1 and F2: in-process for what they leave behind and
+// how F2's pages turn, and through the built program for what they show and
+// which keys they take.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "command/help.h"
+#include "platform/keys.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "state/globals.h"
@@ -102,6 +104,78 @@ TEST(HelpWindowRun, ListsTheCommandsAndLeavesNothingOfTheClosingKey) {
 
     EXPECT_EQ(read_bytes(dir / "before.png"), read_bytes(dir / "after.png"));
     EXPECT_NE(read_bytes(dir / "before.png"), read_bytes(dir / "open.png"));
+}
+
+// A list longer than a window holds: 45 lines make three pages.
+std::vector<help_line> long_list() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> names;
+        for (int i = 0; i < 45; ++i) names.push_back("K" + std::to_string(i));
+        return names;
+    }();
+    std::vector<help_line> lines;
+    for (const std::string& key : keys) lines.push_back({key.c_str(), "does something"});
+    return lines;
+}
+
+TEST_F(HelpWindow, MoreKeysTurnAPageForEachKeyAndEscLeavesAtOnce) {
+    struct page_case {
+        const char* name;
+        const char* keys;  // typed while the window is open, then "z"
+        size_t lines;
+    };
+    const page_case cases[] = {
+        {"a short list closes at the first key", "x", 3},
+        {"a function key turns a page as a whole", "{F2}{LEFT}x", 45},
+        {"each key turns a page until the last", "abc", 45},
+        {"Esc on the first page closes it", "{ESC}", 45},
+        {"Esc on a later page closes it", "a{ESC}", 45},
+    };
+    const std::vector<help_line> lines = long_list();
+    for (const page_case& c : cases) {
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            for (int x = 0; x < SCREEN_WIDTH; ++x) putpixel(x, y, (x / 5 + y) & 15);
+        const screen before = snapshot();
+
+        press(std::string(c.keys) + "z");
+        show_key_list(std::span(lines).first(c.lines));
+        EXPECT_EQ(snapshot(), before) << c.name;
+        EXPECT_EQ(getch(), 'z') << c.name;
+        EXPECT_TRUE(list_dir(dir.path()).empty()) << c.name;
+        EXPECT_EQ(getcolor(), 14) << c.name;
+    }
+}
+
+TEST(HelpWindowRun, F2ListsTheKeysF1DoesNotAndHelpTheSame) {
+    temp_dir dir;
+    fs::copy_file(sample_voc(), dir / "HELLO.VOC");
+    run_result run = run_keldar(
+        dir.path(), {.args = {"HELLO"}, .keys = "{SHOT before.png}{F2}{SHOT open.png}{F1}{SHOT after.png}Q"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> keys{"key 0", "key 60", "key 0", "key 59", "key 81"};
+    EXPECT_EQ(run.trace_with("key "), keys);
+    EXPECT_EQ(read_bytes(dir / "before.png"), read_bytes(dir / "after.png"));
+    EXPECT_NE(read_bytes(dir / "before.png"), read_bytes(dir / "open.png"));
+
+    std::vector<std::string> texts = run.trace_with("text ");
+    auto title = std::find(texts.begin(), texts.end(), "text 291 42 15 MORE KEYS");
+    ASSERT_NE(title, texts.end());
+    // A heading in white at the left margin, then keys in yellow and what
+    // they do in black, a line every 12 pixels.
+    EXPECT_EQ(title[1], "text 21 62 15 On the main screen");
+    EXPECT_EQ(title[2], "text 37 74 14 H");
+    EXPECT_EQ(title[3], "text 149 74 0 hear the recording through VPLAY.EXE");
+    EXPECT_EQ(texts.back(), "text 21 310 14 Hit any key to return to main screen");
+
+    // Every key the editor has beyond F1's list, F2's window and --help alike.
+    run_result help = run_keldar(dir.path(), {.args = {"--help"}});
+    for (const char* key : {"H", "Q", "F2", "Ctrl+Z", "Ctrl+Y", "Esc", "Alt+Enter", "/Sn", "/An"}) {
+        EXPECT_NE(std::find_if(title, texts.end(),
+                               [&](const std::string& t) { return t.find(" 14 " + std::string(key)) != t.npos; }),
+                  texts.end())
+            << key;
+        EXPECT_NE(help.out.find("\n  " + std::string(key) + " "), std::string::npos) << key;
+    }
 }
 
 }  // namespace
