@@ -155,9 +155,31 @@ std::string play_sound(const voc::voice_sound& sound) {
     return error;
 }
 
+// For --help and -h.
+const char* const help_text =
+    "Usage: VPLAY.EXE [/Q] FILE\n"
+    "       VPLAY.EXE --help | -h | --version\n"
+    "\n"
+    "Plays the Creative Voice recording FILE and returns once it has been\n"
+    "heard; keldar runs it for H. FILE gets .VOC when it holds no dot and is\n"
+    "looked up as typed, then in any case.\n"
+    "\n"
+    "  /Q  quiet: print nothing about the file\n"
+    "\n"
+    "SDL_AUDIODRIVER=disk writes the samples to the file SDL_DISKAUDIOFILE\n"
+    "names instead of playing them.\n";
+
 int run(int argc, char** argv) {
     std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
     const vplay::player_arguments arguments = vplay::parse_player_arguments(args);
+    if (arguments.help) {
+        std::fputs(help_text, stdout);
+        return 0;
+    }
+    if (arguments.version) {
+        std::printf("%s %s\n", program_name, KELDAR_VERSION);
+        return 0;
+    }
     if (!arguments.file) return fail("no file named (usage: VPLAY.EXE [/Q] file)");
     const std::string& name = *arguments.file;
 

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
+
+#include "names/dos_path.h"
 
 namespace vplay {
 namespace {
@@ -18,9 +21,15 @@ bool names_a_file(std::string_view arg) {
 
 player_arguments parse_player_arguments(std::span<const std::string_view> args) {
     player_arguments parsed;
+    if (!args.empty()) {
+        parsed.help = args[0] == "--help" || args[0] == "-h";
+        parsed.version = args[0] == "--version";
+        if (parsed.help || parsed.version) return parsed;
+    }
     for (std::string_view arg : args) {
-        if (!arg.starts_with('/') || names_a_file(arg)) {
-            parsed.file = std::string(arg);
+        std::string file = names::with_default_extension(std::string(arg));
+        if (!arg.starts_with('/') || names_a_file(names::resolve_dos_path(file))) {
+            parsed.file = std::move(file);
             continue;
         }
         const std::string_view name = arg.substr(1, arg.find_first_of(" \t") - 1);

@@ -101,4 +101,9 @@ std::string resolve_dos_path(std::string_view dos_name) {
     return resolved;
 }
 
+std::string with_default_extension(std::string name) {
+    if (name.find('.') == std::string::npos) name += ".VOC";
+    return name;
+}
+
 }  // namespace names

@@ -18,4 +18,7 @@ namespace names {
 // was given. A trailing separator stays; a name that is only "." parts is ".".
 std::string resolve_dos_path(std::string_view dos_name);
 
+// A name given without a '.' is a voice file's: it gets ".VOC".
+std::string with_default_extension(std::string name);
+
 }  // namespace names

@@ -40,11 +40,6 @@ const char* editor_file_reached_by(const char* name) { return reached_by(name, f
 
 const char* private_file_reached_by(const char* name) { return reached_by(name, true); }
 
-std::string with_default_extension(std::string name) {
-    if (name.find('.') == std::string::npos) name += ".VOC";
-    return name;
-}
-
 namespace {
 
 FILE* open_header_of(const char* path) {

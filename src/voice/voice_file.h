@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+#include "names/dos_path.h"
+
 // The files the editor keeps in the current directory.
 constexpr const char* WORKING_COPY = "KDSUB.VOC";
 constexpr const char* CLIP_FILE = "CLPKEL.VOC";
@@ -34,8 +36,8 @@ const char* editor_file_reached_by(const char* name);
 // them. The working copy and the clip file are not among them.
 const char* private_file_reached_by(const char* name);
 
-// A name given without a '.' is a voice file's: it gets ".VOC".
-std::string with_default_extension(std::string name);
+// The editor and the player add ".VOC" alike.
+using names::with_default_extension;
 
 constexpr int HEADER_SIZE = 32;
 // The smallest voice file: a header, and no samples.

@@ -308,16 +308,6 @@ TEST(CommandLoop, AMalformedKeyScriptEndsTheRunBeforeTheWorkingCopyIsMade) {
 
 namespace {
 
-// The version CMake's project() gives, read here from the source.
-std::string project_version() {
-    const std::string text = read_text(fs::path(KELDAR_SOURCE_DIR) / "CMakeLists.txt");
-    const std::string marker = "project(keldar VERSION ";
-    const size_t at = text.find(marker);
-    if (at == std::string::npos) return "";
-    const size_t from = at + marker.size();
-    return text.substr(from, text.find_first_of(" )", from) - from);
-}
-
 // A window is asked for where none can be had.
 const std::map<std::string, std::string> no_display = {
     {"KELDAR_VIDEO", "sdl"}, {"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};

@@ -140,6 +140,9 @@ TEST(VplayRun, TakesTheCommandTailAsTheEditorPassesIt) {
         {{"/Q > NUL", dos_folder + "\\KDSUB.VOC"}, true},
         {{"/Q", (dir / "kdsub.voc").string()}, true},  // a Linux path is no switch
         {{(dir / "kdsub.voc").string()}, false},
+        // A name without a dot gets .VOC, as the editor's do.
+        {{"/Q", "kdsub"}, true},
+        {{"/Q", (dir / "kdsub").string()}, true},
     };
     for (const tail_case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -151,6 +154,36 @@ TEST(VplayRun, TakesTheCommandTailAsTheEditorPassesIt) {
         }
         expect_device_got(dir / "device.raw", {4096, -4096});
     }
+}
+
+TEST(VplayRun, HelpAndVersionAnswerAsTheEditorsDoWithoutPlaying) {
+    struct option_case {
+        std::vector<std::string> args;
+        std::string out_begins;
+    };
+    const option_case cases[] = {
+        {{"--help"}, "Usage: VPLAY.EXE [/Q] FILE\n"},
+        {{"-h"}, "Usage: VPLAY.EXE [/Q] FILE\n"},
+        // Recognised before anything else: the file named after it is not played.
+        {{"--help", "SOUND.VOC"}, "Usage: VPLAY.EXE [/Q] FILE\n"},
+        {{"--version"}, "VPLAY.EXE " + project_version() + "\n"},
+    };
+    ASSERT_NE(project_version(), "");
+    for (const option_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        temp_dir dir;
+        write_bytes(dir / "SOUND.VOC", voc_file().sound(131, {0x90}).end());
+        const child_result run = run_vplay(dir, c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out.starts_with(c.out_begins)) << run.out;
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(fs::exists(dir / "device.raw"));
+    }
+    // Only as the first argument: after a switch it is a name like any other.
+    temp_dir dir;
+    const child_result run = run_vplay(dir, {"/Q", "--help"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(player_errors(run.err), std::vector<std::string>{"VPLAY.EXE: --help.VOC: No such file or directory"});
 }
 
 TEST(VplayRun, ReportsWhatItCannotPlayOnOneLineAndExitsWithStatus1) {
@@ -167,6 +200,7 @@ TEST(VplayRun, ReportsWhatItCannotPlayOnOneLineAndExitsWithStatus1) {
     const failure_case cases[] = {
         {"a missing file", {}, {"/Q > NUL", "NONE.VOC"}, {}, "NONE.VOC: No such file or directory"},
         {"no file named", {}, {"/Q > NUL"}, {}, "no file named"},
+        {"a missing name without a dot", {}, {"/Q > NUL", "NONE"}, {}, "NONE.VOC: No such file or directory"},
         {"a folder for a file", {}, {"/Q > NUL", "."}, {}, ".: Is a directory"},
         {"not a voice file", {'h', 'e', 'l', 'l', 'o'}, play_sound, {}, "SOUND.VOC: not a voice file"},
         {"a header cut short", bytes(header.begin(), header.begin() + 24), play_sound, {},

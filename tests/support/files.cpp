@@ -46,6 +46,15 @@ std::vector<std::string> list_dir(const fs::path& dir) {
     return names;
 }
 
+std::string project_version() {
+    const std::string text = read_text(fs::path(KELDAR_SOURCE_DIR) / "CMakeLists.txt");
+    const std::string marker = "project(keldar VERSION ";
+    const size_t at = text.find(marker);
+    if (at == std::string::npos) return "";
+    const size_t from = at + marker.size();
+    return text.substr(from, text.find_first_of(" )", from) - from);
+}
+
 bytes numbered_samples(size_t count, unsigned step, unsigned offset) {
     bytes samples(count);
     for (size_t i = 0; i < count; ++i) samples[i] = static_cast<uint8_t>(i * step + offset);

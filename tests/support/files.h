@@ -41,6 +41,10 @@ std::string read_text(const fs::path& file);
 // Names of the files in `dir`, sorted.
 std::vector<std::string> list_dir(const fs::path& dir);
 
+// The version CMake's project() gives, read from the source, which is what
+// --version prints.
+std::string project_version();
+
 // Samples i * step + offset, cut to a byte. With the defaults neighbours
 // differ and zeros come among them, so any sample out of place shows.
 bytes numbered_samples(size_t count, unsigned step = 7, unsigned offset = 3);
