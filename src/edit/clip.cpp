@@ -14,6 +14,7 @@
 #include "platform/numeric.h"
 #include "state/globals.h"
 #include "voice/replace.h"
+#include "voice/view.h"
 #include "voice/voice_file.h"
 #include "window/grwindow.h"
 #include "window/status_line.h"
@@ -90,7 +91,7 @@ void remove_clip(int32_t start, int32_t end) {
 
     // The samples strictly inside the box go; its edges and the last byte,
     // the terminator, stay.
-    const int64_t terminator = samples_in(filesize);
+    const int64_t terminator = samples_in(working_copy_size());
     const int64_t gone_from = std::max<int64_t>(static_cast<int64_t>(start) + 1, 0);
     const int64_t gone_to = std::min<int64_t>(end, terminator);
     std::fseek(main_fptr, HEADER_SIZE, SEEK_SET);
@@ -116,11 +117,6 @@ void remove_clip(int32_t start, int32_t end) {
 }
 
 }  // namespace
-
-int32_t column_position(int16_t column) {
-    return trunc_saturate<int32_t>(static_cast<double>(column) / static_cast<double>(time_scale) *
-                                   static_cast<double>(accuracy));
-}
 
 void write_new_header(FILE* file) {
     if (std::fwrite(sound_header, 1, HEADER_SIZE, file) < HEADER_SIZE)
@@ -154,9 +150,9 @@ void savetmpclip() {
         show_status_error("Error opening clip file.    Hit any key to continue.");
         return;
     }
-    const int32_t start = column_position(cut_x1);
+    const int32_t start = column_position(shown_view, cut_x1);
     std::fseek(main_fptr, HEADER_SIZE + static_cast<long>(start), SEEK_SET);
-    const int32_t end = column_position(cut_x2);
+    const int32_t end = column_position(shown_view, cut_x2);
 
     write_new_header(clip);
     // Past the end of the working copy the clip goes on with zeros.

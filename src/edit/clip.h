@@ -1,16 +1,11 @@
 // The clip file CLPKEL.VOC made from the boxed region, and its actions: hear
 // it, save it under a name, or remove the region from the recording. Also
-// the pieces that paste shares: the column-to-position rule and the writing
-// of a new working copy into the scratch file.
+// the pieces that paste shares: the writing of a new working copy into the
+// scratch file.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-
-// The sample position, counted from the first sample at byte 32, that a
-// screen column stands for: column / time_scale * accuracy, divided first,
-// in double precision, cut toward zero.
-int32_t column_position(int16_t column);
 
 // Copies the positions of cut_x1 to cut_x2 into the clip file and runs the
 // clip menu. Expects the box on the screen, drawn once in exclusive-or mode,

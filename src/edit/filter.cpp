@@ -12,6 +12,8 @@
 #include "platform/graphics.h"
 #include "platform/keys.h"
 #include "state/globals.h"
+#include "voice/replace.h"
+#include "voice/view.h"
 #include "voice/voice_file.h"
 #include "window/popup.h"
 #include "window/status_line.h"
@@ -55,7 +57,7 @@ void gate_samples(const uint8_t* from, int32_t count, uint8_t threshold, uint8_t
 
 void filter() {
     // Each pass adds a sample: the working copy's terminator comes through.
-    if (samples_in(filesize) >= MOST_SAMPLES) {
+    if (samples_in(working_copy_size()) >= MOST_SAMPLES) {
         show_status_error("The recording fills its block: no room to filter. Hit any key to continue.");
         return;
     }
@@ -97,7 +99,7 @@ void filter() {
         gate_samples(chunk, delivered, threshold, filtered);
         accepted = static_cast<int32_t>(std::fwrite(filtered, 1, static_cast<size_t>(delivered), clip));
 
-        draw_progress(row, total * static_cast<double>(time_scale) / accuracy);
+        draw_progress(row, position_column(shown_view, total));
 
         if (kbhit() && getch() == KEY_ESC) aborted = true;
     }

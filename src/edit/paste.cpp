@@ -12,6 +12,7 @@
 #include "state/globals.h"
 #include "voice/conversion.h"
 #include "voice/replace.h"
+#include "voice/view.h"
 #include "voice/voice_file.h"
 #include "window/status_line.h"
 #include "window/text_entry.h"
@@ -57,10 +58,10 @@ void pastefile(std::string& name) {
     std::string conversion_note;
     if (!take_converted_paste(name, pasted, conversion_note)) return;
     const int64_t pasted_samples = samples_in(info.st_size);
-    const int32_t position = column_position(paste_x);
+    const int32_t position = column_position(shown_view, paste_x);
 
     // Nothing goes in at a position past the terminator.
-    const int64_t samples = samples_in(filesize);
+    const int64_t samples = samples_in(working_copy_size());
     if (position <= samples && samples + std::max<int64_t>(pasted_samples, 0) > MOST_SAMPLES) {
         dos::fclose(pasted);
         show_status_error(("Too large to paste: one block holds " + std::to_string(MOST_SAMPLES) +

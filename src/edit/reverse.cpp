@@ -15,6 +15,7 @@
 #include "platform/graphics.h"
 #include "platform/keys.h"
 #include "state/globals.h"
+#include "voice/view.h"
 #include "voice/voice_file.h"
 
 namespace {
@@ -124,7 +125,7 @@ void reversefile() {
         accepted = static_cast<int32_t>(std::fwrite(reversed, 1, static_cast<size_t>(delivered), clip));
 
         // One block ahead of the work: up to the start of the next block.
-        draw_progress(row, (terminator - start) * static_cast<double>(time_scale) / accuracy);
+        draw_progress(row, position_column(shown_view, terminator - start));
 
         if (kbhit() && getch() == KEY_ESC) aborted = true;
     }

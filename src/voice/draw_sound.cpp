@@ -12,6 +12,7 @@
 #include "platform/numeric.h"
 #include "state/globals.h"
 #include "voice/repeated_sum.h"
+#include "voice/view.h"
 #include "voice/voice_file.h"
 
 namespace {
@@ -208,7 +209,7 @@ void draw_screen_texts() {
     moveto(10, 40);
     setcolor(2);
     outtext("Sampling Rate : ");
-    sampling_rate = sound_header[30];
+    sampling_rate = sound_header[TIME_CONSTANT_AT];
     setcolor(14);
     outtext(itoa(sampling_rate, number, 10));
 
@@ -225,16 +226,14 @@ void draw_screen_texts() {
     outtext(" - Quit   ");
 }
 
-// filesize and time_scale, the columns one plotted step advances.
+// filesize, and the view of the whole recording with time_scale, the
+// columns one plotted step advances. A working copy emptied behind our back
+// has no width per sample and nothing to draw.
 void set_horizontal_scale() {
     dos::stat(WORKING_COPY, &info);
     filesize = info.st_size;
-    // Worked in double like the sample rows, kept as a float. A working copy
-    // emptied behind our back has no width per sample and nothing to draw.
-    if (filesize > 0)
-        time_scale = static_cast<float>(static_cast<double>(getmaxx()) / filesize * accuracy);
-    else
-        time_scale = 0.0f;
+    shown_view = whole_view(filesize, accuracy);
+    time_scale = shown_view.columns_per_step;
 }
 
 // The waveform, from the samples after the header, until the end or Esc.
@@ -247,7 +246,7 @@ void draw_waveform() {
 
     setcolor(7);
     moveto(1, sample_row(centre_row, byte));
-    std::fseek(main_fptr, 32, SEEK_SET);
+    std::fseek(main_fptr, HEADER_SIZE + shown_view.first_sample, SEEK_SET);
     if (filesize <= 0) return;
 
     // Start-up refuses an accuracy below 1, which would never move the read
@@ -295,7 +294,7 @@ void draw_waveform() {
 }  // namespace
 
 void draw_sound() {
-    numread = static_cast<int32_t>(std::fread(sound_header, 1, 32, main_fptr));
+    numread = static_cast<int32_t>(std::fread(sound_header, 1, HEADER_SIZE, main_fptr));
     setwritemode(COPY_PUT);
     x_loc = 0.0f;
 

@@ -3,7 +3,7 @@
 #pragma once
 
 // Draws the whole main screen from the working copy, which main_fptr must
-// hold at offset 0. Reads sound_header, sets sampling_rate, filesize and
-// time_scale. Esc cuts the waveform short. Leaves colour 7, the fill solid
-// blue and the write mode copy.
+// hold at offset 0. Reads sound_header, sets sampling_rate, filesize,
+// shown_view (the whole recording) and time_scale. Esc cuts the waveform
+// short. Leaves colour 7, the fill solid blue and the write mode copy.
 void draw_sound();

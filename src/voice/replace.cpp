@@ -25,6 +25,11 @@ void reopen_working_copy() {
     if (!open_working_copy()) fatal(1, "%s", COULD_NOT_OPEN_WORKING_COPY);
 }
 
+int64_t working_copy_size() {
+    dos::file_status status{};
+    return dos::stat(WORKING_COPY, &status) == 0 ? status.st_size : 0;
+}
+
 void replace_working_copy(const replacement_variant& variant) {
     close_working_copy();
 

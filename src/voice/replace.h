@@ -2,6 +2,7 @@
 // of such a file that every operation writing one shares.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +17,12 @@ void close_working_copy();
 // Opens it again after the editor closed it; the program ends with
 // COULD_NOT_OPEN_WORKING_COPY when it cannot.
 void reopen_working_copy();
+
+// The working copy's size in bytes, header and terminator included, as it
+// is now: the length of the recording for the commands that rewrite it.
+// (filesize is the size the screen was drawn for, and a view may show only
+// part of the recording.)
+int64_t working_copy_size();
 
 // What the status line shows once the new working copy has been drawn.
 enum class status_after_replacement {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "support/child_process.h"
+#include "voice/view.h"
 
 std::vector<std::string> run_result::trace_with(const std::string& prefix) const {
     std::vector<std::string> lines;
@@ -94,9 +95,7 @@ void install_descriptor_limit(const fs::path& dir) {
 }
 
 int32_t position_of(int column, size_t file_size) {
-    const float accuracy = 10.0f;
-    const float time_scale = static_cast<float>(639.0 / static_cast<double>(file_size) * accuracy);
-    return static_cast<int32_t>(column / static_cast<double>(time_scale) * accuracy);
+    return column_position(whole_view(static_cast<int64_t>(file_size), 10.0f), column);
 }
 
 bytes clip_of(const bytes& voc, int x1, int x2) {

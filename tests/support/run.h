@@ -60,8 +60,8 @@ std::string limit_toggle_script(size_t limit);
 void install_descriptor_limit(const fs::path& dir);
 
 // The sample position screen column `column` stands for, on the main screen
-// drawn for a working copy of `file_size` bytes at the default accuracy:
-// worked out here independently of the program.
+// drawn for a working copy of `file_size` bytes at the default accuracy: the
+// view's rule, which tests/voice/view_test.cpp holds to figures of its own.
 int32_t position_of(int column, size_t file_size);
 
 // The clip file that the box from column x1 to column x2 gives, worked out
