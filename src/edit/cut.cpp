@@ -28,29 +28,8 @@ void cut() {
     clear_status_line();
     outtextxy(STATUS_X, STATUS_Y, END_PROMPT);
     cut_x2 = static_cast<int16_t>(cut_x1 + FIRST_WIDTH);
-    for (;;) {
-        const int16_t drawn = cut_x2;
-        draw_box(drawn);
-        const marking_key key = read_marking_key();
-        switch (key) {
-            case marking_key::rate: change_key_rate(step, END_PROMPT); break;
-            case marking_key::quit:
-                draw_box(drawn);
-                clear_status_line();
-                return;
-            case marking_key::right:
-                if (cut_x2 + step < getmaxx()) cut_x2 = static_cast<int16_t>(cut_x2 + step);
-                break;
-            case marking_key::left:
-                // Never left of the start; a box of width zero is allowed.
-                if (cut_x2 - step >= cut_x1) cut_x2 = static_cast<int16_t>(cut_x2 - step);
-                break;
-            case marking_key::mark:
-            case marking_key::other: break;
-        }
-        draw_box(drawn);
-        if (key == marking_key::mark) break;
-    }
+    // Never left of the start; a box of width zero is allowed.
+    if (!move_marker(cut_x2, cut_x1, END_PROMPT, step, draw_box)) return;
 
     draw_box(cut_x2);
     clear_status_line();

@@ -42,33 +42,37 @@ void change_key_rate(int& step, const char* prompt) {
     if (kbhit()) getch();
 }
 
-bool mark_column(int16_t& column, const char* prompt, int& step) {
-    // Written over whatever the status line holds.
-    setcolor(14);
-    outtextxy(STATUS_X, STATUS_Y, prompt);
-    setwritemode(XOR_PUT);
-    step = SLOW_STEP;
-
+bool move_marker(int16_t& column, int16_t leftmost, const char* prompt, int& step, marking_figure draw) {
     for (;;) {
         const int16_t drawn = column;
-        draw_marker_line(drawn);
+        draw(drawn);
         const marking_key key = read_marking_key();
         switch (key) {
             case marking_key::rate: change_key_rate(step, prompt); break;
             case marking_key::quit:
-                draw_marker_line(drawn);
+                draw(drawn);
                 clear_status_line();
                 return false;
             case marking_key::right:
                 if (column + step < getmaxx()) column = static_cast<int16_t>(column + step);
                 break;
             case marking_key::left:
-                if (column > step) column = static_cast<int16_t>(column - step);
+                if (column - step >= leftmost) column = static_cast<int16_t>(column - step);
                 break;
             case marking_key::mark:
             case marking_key::other: break;
         }
-        draw_marker_line(drawn);
+        draw(drawn);
         if (key == marking_key::mark) return true;
     }
+}
+
+bool mark_column(int16_t& column, const char* prompt, int& step) {
+    // Written over whatever the status line holds.
+    setcolor(14);
+    outtextxy(STATUS_X, STATUS_Y, prompt);
+    setwritemode(XOR_PUT);
+    step = SLOW_STEP;
+    // The line stays within columns 1 to getmaxx() - 1.
+    return move_marker(column, 1, prompt, step, draw_marker_line);
 }

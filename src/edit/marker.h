@@ -1,7 +1,7 @@
-// The marker line: one screen column picked on the waveform with the
-// keyboard alone. Cut uses it for the start of its region, paste for the
-// insertion point; cut's end phase reads its keys and changes its rate the
-// same way.
+// Marking on the waveform with the keyboard alone: a figure moved from
+// column to column until space marks one. Cut marks the start of its region
+// with the marker line and its end with the box, paste its insertion point
+// with the line.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +25,20 @@ marking_key read_marking_key();
 // `prompt` again and throws away one waiting code.
 void change_key_rate(int& step, const char* prompt);
 
+// A figure drawn at a column: drawn twice in exclusive-or mode, it leaves
+// the screen as it was.
+using marking_figure = void (*)(int16_t column);
+
+// The marking loop: the figure `draw` puts at `column` is drawn before each
+// key and taken away after it, and the keys move `column` by `step`: right
+// while it stays left of getmaxx(), left while it stays at `leftmost` or
+// right of it; R changes the rate and writes `prompt` again. True when
+// space marked the column; false after Q, with the status line cleared.
+// Either way the figure is gone and `step` holds the rate in force.
+bool move_marker(int16_t& column, int16_t leftmost, const char* prompt, int& step, marking_figure draw);
+
 // Writes `prompt` on the status line, selects exclusive-or drawing in yellow
 // and lets the user move the line at `column` from key to key, within
-// columns 1 to getmaxx() - 1, starting at the slow step. True when space
-// marked the column; false after Q, with the status line cleared. Either way
-// the line is gone, exclusive-or mode stays selected and `step` holds the
-// rate in force.
+// columns 1 to getmaxx() - 1, starting at the slow step: move_marker with
+// the marker line. Exclusive-or mode stays selected.
 bool mark_column(int16_t& column, const char* prompt, int& step);
