@@ -77,7 +77,7 @@ const char* const help_end =
 // The desktop speaks UTF-8, the program's names code page 437.
 void show_title() {
     display_set_title("KELDAR \u2014 " + dos::linux_name(filename) + " \u2014 " +
-                      with_thousands(voc::byte_time_constant_rate(sound_header[30])) + " Hz");
+                      with_thousands(voc::byte_time_constant_rate(sound_header[TIME_CONSTANT_AT])) + " Hz");
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

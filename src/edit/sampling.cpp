@@ -28,7 +28,7 @@ void change_sampling() {
         return;
     }
     keep_replaced_header("sampling rate");
-    sound_header[30] = static_cast<uint8_t>(value);
+    sound_header[TIME_CONSTANT_AT] = static_cast<uint8_t>(value);
 
     close_working_copy();
     adjust_header(WORKING_COPY);

@@ -23,10 +23,10 @@ constexpr uint64_t LARGEST_CONVERTED_FILE = 4ull * MOST_SAMPLES + (1u << 20);
 // when it gave all `count` bytes.
 template <typename Read>
 bool converted_layout(uint64_t size, Read read) {
-    uint8_t head[32];
+    uint8_t head[HEADER_SIZE];
     if (size < sizeof head || !read(0, head, sizeof head)) return false;
     if (std::memcmp(head, voc::identification.data(), voc::identification.size()) != 0) return false;
-    if ((head[20] | (head[21] << 8)) != voc::file_header_size) return false;
+    if ((head[FIRST_BLOCK_OFFSET_AT] | (head[FIRST_BLOCK_OFFSET_AT + 1] << 8)) != voc::file_header_size) return false;
     uint8_t last_byte = 0;
     if (!read(size - 1, &last_byte, 1)) return false;
 
@@ -52,7 +52,7 @@ bool converted_layout(uint64_t size, Read read) {
         position += 4 + length;
         ++blocks;
     }
-    const bool one_block_layout = head[26] == voc::sound_data && head[31] == 0 && blocks == 1;
+    const bool one_block_layout = head[BLOCK_TYPE_AT] == voc::sound_data && head[PACK_AT] == 0 && blocks == 1;
     return !one_block_layout;
 }
 
@@ -127,16 +127,20 @@ uint8_t nearest_time_constant(uint32_t rate_hz) {
 }
 
 std::vector<uint8_t> one_block_file(uint8_t time_constant, std::span<const uint8_t> samples) {
+    // The time-constant and pack bytes, and the samples.
     const uint32_t length = static_cast<uint32_t>(samples.size()) + 2;
-    std::vector<uint8_t> file(voc::identification.begin(), voc::identification.end());
-    // The offset of the first block, then the version 1.10 and its check word.
-    const uint8_t rest_of_header[] = {26, 0, 0x0a, 0x01, 0x29, 0x11};
-    file.insert(file.end(), std::begin(rest_of_header), std::end(rest_of_header));
-    const uint8_t block[] = {voc::sound_data,       uint8_t(length), uint8_t(length >> 8),
-                             uint8_t(length >> 16), time_constant,   0};
-    file.insert(file.end(), std::begin(block), std::end(block));
-    file.insert(file.end(), samples.begin(), samples.end());
-    file.push_back(voc::terminator);
+    std::vector<uint8_t> file(HEADER_SIZE + samples.size() + 1);
+    std::copy(voc::identification.begin(), voc::identification.end(), file.begin());
+    file[FIRST_BLOCK_OFFSET_AT] = static_cast<uint8_t>(voc::file_header_size);
+    // The version 1.10 and its check word.
+    const uint8_t version[] = {0x0a, 0x01, 0x29, 0x11};
+    std::copy(std::begin(version), std::end(version), file.begin() + FIRST_BLOCK_OFFSET_AT + 2);
+    file[BLOCK_TYPE_AT] = voc::sound_data;
+    for (int k = 0; k < 3; ++k) file[BLOCK_LENGTH_AT + k] = static_cast<uint8_t>(length >> (8 * k));
+    file[TIME_CONSTANT_AT] = time_constant;
+    file[PACK_AT] = 0;
+    std::copy(samples.begin(), samples.end(), file.begin() + HEADER_SIZE);
+    file.back() = voc::terminator;
     return file;
 }
 

@@ -7,6 +7,8 @@
 #include "platform/fatal.h"
 #include "state/globals.h"
 
+static_assert(HEADER_SIZE == sizeof sound_header);
+
 namespace {
 
 struct editor_file {
@@ -64,15 +66,16 @@ void adjust_header(const char* path) {
     FILE* file = open_header_of(path);
 
     dos::stat(path, &info);
-    int32_t length = info.st_size - 31;
+    // The bytes from the time-constant byte on, all but the terminator.
+    int32_t length = info.st_size - TIME_CONSTANT_AT - 1;
 
     // Signed long division, as the length was always split: for lengths
-    // below 16 MiB these are simply its three low bytes.
+    // below 16 MiB these are simply its three low bytes, lowest first.
     int32_t high = length / 65536;
     int32_t rest = length - 65536 * high;
-    sound_header[29] = static_cast<uint8_t>(high & 0xff);
-    sound_header[28] = static_cast<uint8_t>((rest / 256) & 0xff);
-    sound_header[27] = static_cast<uint8_t>((rest - 256 * (rest / 256)) & 0xff);
+    sound_header[BLOCK_LENGTH_AT + 2] = static_cast<uint8_t>(high & 0xff);
+    sound_header[BLOCK_LENGTH_AT + 1] = static_cast<uint8_t>((rest / 256) & 0xff);
+    sound_header[BLOCK_LENGTH_AT] = static_cast<uint8_t>((rest - 256 * (rest / 256)) & 0xff);
 
     write_header_into(file, path, sound_header);
 }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "names/dos_path.h"
+#include "voc/voice_reader.h"
 
 // The files the editor keeps in the current directory.
 constexpr const char* WORKING_COPY = "KDSUB.VOC";
@@ -39,7 +40,15 @@ const char* private_file_reached_by(const char* name);
 // The editor and the player add ".VOC" alike.
 using names::with_default_extension;
 
-constexpr int HEADER_SIZE = 32;
+// The header's fields, by their offsets: the format's file header, then the
+// head of its one block, as sound_header holds them.
+constexpr int FIRST_BLOCK_OFFSET_AT = 20;  // 2 bytes
+constexpr int BLOCK_TYPE_AT = static_cast<int>(voc::file_header_size);
+constexpr int BLOCK_LENGTH_AT = BLOCK_TYPE_AT + 1;  // 3 bytes
+constexpr int TIME_CONSTANT_AT = BLOCK_TYPE_AT + static_cast<int>(voc::block_header_size);
+constexpr int PACK_AT = TIME_CONSTANT_AT + 1;
+// The samples begin after the header.
+constexpr int HEADER_SIZE = PACK_AT + 1;
 // The smallest voice file: a header, and no samples.
 constexpr int32_t SMALLEST_VOICE_FILE = HEADER_SIZE;
 // The block length is 24 bits and counts the time-constant and pack bytes
