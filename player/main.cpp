@@ -1,15 +1,20 @@
-// VPLAY.EXE: plays a voice file through SDL audio and returns once it has
-// been heard. The editor runs it and waits; anything that goes wrong is one
-// line on standard error and exit status 1.
+// VPLAY.EXE: plays a voice file, or a stretch of it, through SDL audio and
+// returns once it has been heard. The editor runs it and waits, or watches
+// the position it reports; anything that goes wrong is one line on standard
+// error and exit status 1.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -76,52 +81,108 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>& content, std
     return error.empty();
 }
 
-// Once the device has asked for this many buffers of silence after the last
-// sound, that sound has gone through the device's own buffering and out.
-constexpr int silent_buffers_until_heard = 3;
+// Once the device has asked for this much silence after the last sound
+// (and for at least this many buffers of it), that sound has gone through
+// the device's own buffering and out.
+constexpr double silent_seconds_until_heard = 0.075;
+constexpr int least_silent_buffers_until_heard = 3;
+
+// How often the position is looked at while the sound plays: well inside
+// the buffer's own length, so no step of it is reported late.
+constexpr int report_interval_ms = 4;
 
 struct playback {
     const int16_t* samples = nullptr;
     std::size_t count = 0;
-    std::size_t next = 0;
+    // Samples handed to the device so far; the callback runs on SDL's audio
+    // thread while the main thread reports it.
+    std::atomic<std::size_t> next = 0;
     int silent_buffers = 0;
+    int silent_buffers_until_heard = least_silent_buffers_until_heard;
     SDL_sem* heard = nullptr;
 };
 
 void SDLCALL fill_device_buffer(void* userdata, Uint8* stream, int length) {
     auto& play = *static_cast<playback*>(userdata);
+    const std::size_t next = play.next.load(std::memory_order_relaxed);
     const std::size_t wanted = static_cast<std::size_t>(length) / sizeof(int16_t);
-    const std::size_t given = std::min(wanted, play.count - play.next);
-    if (given > 0) std::memcpy(stream, play.samples + play.next, given * sizeof(int16_t));
+    const std::size_t given = std::min(wanted, play.count - next);
+    if (given > 0) std::memcpy(stream, play.samples + next, given * sizeof(int16_t));
     std::memset(stream + given * sizeof(int16_t), 0, static_cast<std::size_t>(length) - given * sizeof(int16_t));
-    play.next += given;
-    if (given == 0 && play.silent_buffers < silent_buffers_until_heard &&
-        ++play.silent_buffers == silent_buffers_until_heard)
+    play.next.store(next + given, std::memory_order_release);
+    if (given == 0 && play.silent_buffers < play.silent_buffers_until_heard &&
+        ++play.silent_buffers == play.silent_buffers_until_heard)
         SDL_SemPost(play.heard);
 }
 
-// About 25 ms per device buffer: short enough that the wait after the last
-// sound is brief, long enough not to starve.
+// At most a sixtieth of a second per device buffer: the position handed to
+// the device then runs little ahead of what is heard, and the wait after
+// the last sound is brief.
 Uint16 device_buffer_frames(uint32_t rate_hz) {
-    Uint16 frames = 256;
-    while (frames < rate_hz / 40 && frames < 32768) frames *= 2;
+    Uint16 frames = 64;
+    while (frames * 2u <= rate_hz / 60 && frames < 32768) frames *= 2;
     return frames;
 }
 
-// Plays `sound` to the end; an error text, empty when it was heard.
-std::string play_sound(const voc::voice_sound& sound) {
+// Where the position goes: the descriptor VPLAY_POSITION_FD names, -1 for
+// none. Writes that fail end the reporting, not the sound.
+struct position_report {
+    int descriptor = -1;
+    uint64_t last = 0;
+    bool written = false;
+
+    void write(uint64_t frame) {
+        if (descriptor < 0 || (written && frame == last)) return;
+        char line[24];
+        char* end = std::to_chars(line, line + sizeof line - 1, frame).ptr;
+        *end++ = '\n';
+        ssize_t put;
+        do put = ::write(descriptor, line, static_cast<std::size_t>(end - line));
+        while (put < 0 && errno == EINTR);
+        if (put < 0 && errno != EAGAIN) descriptor = -1;
+        last = frame;
+        written = true;
+    }
+};
+
+// The descriptor named in the environment, or an error text.
+bool position_descriptor(int& descriptor, std::string& error) {
+    descriptor = -1;
+    const char* text = std::getenv(vplay::position_descriptor_variable);
+    if (!text) return true;
+    const std::string_view digits(text);
+    int value = -1;
+    const auto [end, parsed] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || parsed != std::errc() || end != digits.data() + digits.size() || value < 0 ||
+        ::fcntl(value, F_GETFD) < 0) {
+        error = std::string(vplay::position_descriptor_variable) + "=" + text + " names no open file descriptor";
+        return false;
+    }
+    descriptor = value;
+    return true;
+}
+
+// Plays `count` frames of `sound` from frame `first` to the end, reporting
+// the frame reached to `report`; an error text, empty when it was heard.
+std::string play_sound(const voc::voice_sound& sound, const vplay::frame_range& range, position_report& report) {
+    // Stopped with SIGTERM, the player ends at once: SDL would otherwise
+    // catch the signal and go on playing.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (with_stderr_silenced([] { return SDL_Init(SDL_INIT_AUDIO); }) != 0)
         return std::string("no sound device: ") + SDL_GetError();
 
+    const auto channels = static_cast<std::size_t>(sound.channels);
     playback play;
-    play.samples = sound.samples.data();
-    play.count = sound.samples.size();
+    play.samples = sound.samples.data() + range.first * channels;
+    play.count = range.count * channels;
     play.heard = SDL_CreateSemaphore(0);
     if (!play.heard) {
         std::string error = std::string("cannot start playing: ") + SDL_GetError();
         SDL_Quit();
         return error;
     }
+    const auto frame_reached = [&] { return range.first + play.next.load(std::memory_order_acquire) / channels; };
+    report.write(frame_reached());
 
     SDL_AudioSpec wanted{};
     wanted.freq = static_cast<int>(sound.rate_hz);
@@ -130,6 +191,9 @@ std::string play_sound(const voc::voice_sound& sound) {
     wanted.samples = device_buffer_frames(sound.rate_hz);
     wanted.callback = fill_device_buffer;
     wanted.userdata = &play;
+    play.silent_buffers_until_heard =
+        std::max(least_silent_buffers_until_heard,
+                 static_cast<int>(silent_seconds_until_heard * sound.rate_hz / wanted.samples) + 1);
     // No changes allowed: SDL converts to whatever the hardware takes, and
     // the disk driver then writes exactly the samples handed to it.
     const SDL_AudioDeviceID device =
@@ -141,10 +205,13 @@ std::string play_sound(const voc::voice_sound& sound) {
         SDL_PauseAudioDevice(device, 0);
         // Generous, so that only a device that has stopped taking sound
         // runs into it.
-        const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(sound.seconds() * 2000) + 5000;
+        const double seconds = static_cast<double>(range.count) / sound.rate_hz;
+        const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(seconds * 2000) + 5000;
         bool heard = false;
-        while (!heard && SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED && SDL_GetTicks64() < deadline)
-            heard = SDL_SemWaitTimeout(play.heard, 100) == 0;
+        while (!heard && SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED && SDL_GetTicks64() < deadline) {
+            heard = SDL_SemWaitTimeout(play.heard, report_interval_ms) == 0;
+            report.write(frame_reached());
+        }
         // A lost device keeps calling back, so the count alone does not
         // prove the sound was heard.
         if (!heard || SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED) error = "the sound device stopped playing";
@@ -157,17 +224,22 @@ std::string play_sound(const voc::voice_sound& sound) {
 
 // For --help and -h.
 const char* const help_text =
-    "Usage: VPLAY.EXE [/Q] FILE\n"
+    "Usage: VPLAY.EXE [/Q] [--from=SAMPLE] [--samples=COUNT] FILE\n"
     "       VPLAY.EXE --help | -h | --version\n"
     "\n"
-    "Plays the Creative Voice recording FILE and returns once it has been\n"
-    "heard; keldar runs it for H. FILE gets .VOC when it holds no dot and is\n"
+    "Plays the Creative Voice recording FILE, or a stretch of it, and returns\n"
+    "once it has been heard; keldar runs it for H, and with --from and\n"
+    "--samples while it edits. FILE gets .VOC when it holds no dot and is\n"
     "looked up as typed, then in any case.\n"
     "\n"
-    "  /Q  quiet: print nothing about the file\n"
+    "  /Q               quiet: print nothing about the file\n"
+    "  --from=SAMPLE    start at this sample, counted from 0\n"
+    "  --samples=COUNT  play at most this many samples\n"
     "\n"
+    "VPLAY_POSITION_FD=N has it write the position it has handed to the sound\n"
+    "device, a decimal line at each step, to the inherited descriptor N.\n"
     "SDL_AUDIODRIVER=disk writes the samples to the file SDL_DISKAUDIOFILE\n"
-    "names instead of playing them.\n";
+    "names instead of playing them. SIGTERM stops the sound at once.\n";
 
 int run(int argc, char** argv) {
     std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
@@ -180,8 +252,13 @@ int run(int argc, char** argv) {
         std::printf("%s %s\n", program_name, KELDAR_VERSION);
         return 0;
     }
-    if (!arguments.file) return fail("no file named (usage: VPLAY.EXE [/Q] file)");
+    if (!arguments.error.empty()) return fail(arguments.error);
+    if (!arguments.file) return fail("no file named (usage: VPLAY.EXE [/Q] [--from=N] [--samples=N] file)");
     const std::string& name = *arguments.file;
+    position_report report;
+    if (std::string error; !position_descriptor(report.descriptor, error)) return fail(error);
+    // A caller that stops listening to the position does not end the sound.
+    ::signal(SIGPIPE, SIG_IGN);
 
     std::vector<uint8_t> content;
     std::string error;
@@ -195,7 +272,8 @@ int run(int argc, char** argv) {
                     static_cast<unsigned>(sound.rate_hz), sound.channels == 2 ? "stereo" : "mono", sound.seconds());
         std::fflush(stdout);
     }
-    if (std::string play_error = play_sound(sound); !play_error.empty()) return fail(play_error);
+    const vplay::frame_range range = vplay::requested_range(arguments, sound.frames());
+    if (std::string play_error = play_sound(sound, range, report); !play_error.empty()) return fail(play_error);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "player_arguments.h"
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -17,6 +19,15 @@ bool names_a_file(std::string_view arg) {
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
+// The whole number after `option` in `arg`, digits only.
+std::optional<uint64_t> option_number(std::string_view arg, std::string_view option) {
+    const std::string_view digits = arg.substr(option.size());
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 player_arguments parse_player_arguments(std::span<const std::string_view> args) {
@@ -27,6 +38,18 @@ player_arguments parse_player_arguments(std::span<const std::string_view> args) 
         if (parsed.help || parsed.version) return parsed;
     }
     for (std::string_view arg : args) {
+        bool taken = false;
+        for (auto [option, value] : {std::pair{std::string_view("--from="), &parsed.from_sample},
+                                     std::pair{std::string_view("--samples="), &parsed.sample_count}}) {
+            if (!arg.starts_with(option)) continue;
+            taken = true;
+            *value = option_number(arg, option);
+            if (!*value && parsed.error.empty())
+                parsed.error = std::string(option.substr(0, option.size() - 1)) +
+                               " wants a whole number of samples, not \"" + std::string(arg.substr(option.size())) +
+                               "\"";
+        }
+        if (taken) continue;
         std::string file = names::with_default_extension(std::string(arg));
         if (!arg.starts_with('/') || names_a_file(names::resolve_dos_path(file))) {
             parsed.file = std::move(file);
@@ -36,6 +59,13 @@ player_arguments parse_player_arguments(std::span<const std::string_view> args) 
         if (name == "Q" || name == "q") parsed.quiet = true;
     }
     return parsed;
+}
+
+frame_range requested_range(const player_arguments& arguments, uint64_t frames) {
+    frame_range range;
+    range.first = std::min(arguments.from_sample.value_or(0), frames);
+    range.count = std::min(arguments.sample_count.value_or(frames), frames - range.first);
+    return range;
 }
 
 }  // namespace vplay

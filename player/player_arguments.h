@@ -1,6 +1,7 @@
 // The player's command tail.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,10 +10,13 @@
 namespace vplay {
 
 struct player_arguments {
-    bool help = false;                // --help or -h
-    bool version = false;             // --version
-    bool quiet = false;               // /Q: no banner
-    std::optional<std::string> file;  // the last argument that is not a switch
+    bool help = false;                     // --help or -h
+    bool version = false;                  // --version
+    bool quiet = false;                    // /Q: no banner
+    std::optional<uint64_t> from_sample;   // --from=N: the first sample frame played, counted from 0
+    std::optional<uint64_t> sample_count;  // --samples=N: how many frames at most
+    std::optional<std::string> file;       // the last argument that is not a switch
+    std::string error;                     // a malformed option, named; empty when none
 };
 
 // --help, -h and --version are taken only as the first argument, and then
@@ -21,7 +25,20 @@ struct player_arguments {
 // argument from a caller that runs no command interpreter. Switches other
 // than /Q are ignored, as is case. An argument that begins with "/" but
 // names an existing file (a Linux path) is that file. The file gets ".VOC"
-// when it holds no '.', as the editor's do.
+// when it holds no '.', as the editor's do. "--from=N" and "--samples=N"
+// take a whole number of sample frames.
 player_arguments parse_player_arguments(std::span<const std::string_view> args);
+
+// The stretch of a sound of `frames` frames that the arguments ask for,
+// cut to the sound: the first frame and the number of frames.
+struct frame_range {
+    uint64_t first = 0;
+    uint64_t count = 0;
+};
+frame_range requested_range(const player_arguments& arguments, uint64_t frames);
+
+// The environment variable that names the descriptor, inherited from the
+// caller, to which the player writes the position it has reached.
+inline constexpr const char* position_descriptor_variable = "VPLAY_POSITION_FD";
 
 }  // namespace vplay

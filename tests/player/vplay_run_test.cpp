@@ -1,6 +1,7 @@
 // The built VPLAY.EXE, run the way the editor runs it, with SDL's disk
 // driver standing in for the sound card: what it writes there is exactly
 // what a device would have been given.
+#include <signal.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "coded_voice.h"
@@ -33,6 +35,30 @@ child_result run_vplay(const temp_dir& dir, const std::vector<std::string>& args
     child_options child{.argv = {VPLAY_EXE}, .dir = dir.path(), .env = env};
     child.argv.insert(child.argv.end(), args.begin(), args.end());
     return run_child(child, timeout_seconds);
+}
+
+// The player's command line run by a shell that opens `dir`/POSITIONS.TXT
+// as descriptor 5 and names it in VPLAY_POSITION_FD, as the editor hands
+// it a pipe.
+child_options reporting_vplay(const temp_dir& dir, const std::vector<std::string>& args,
+                              std::map<std::string, std::string> env = {}) {
+    env.emplace("SDL_AUDIODRIVER", "disk");
+    env.emplace("SDL_DISKAUDIOFILE", (dir / "device.raw").string());
+    env.emplace("VPLAY_POSITION_FD", "5");
+    child_options child{.argv = {"/bin/sh", "-c", "exec 5>POSITIONS.TXT; exec \"$0\" \"$@\"", VPLAY_EXE},
+                        .dir = dir.path(),
+                        .env = env};
+    child.argv.insert(child.argv.end(), args.begin(), args.end());
+    return child;
+}
+
+// The positions reported, one a line; none before the shell has made the file.
+std::vector<uint64_t> reported_positions(const temp_dir& dir) {
+    std::vector<uint64_t> positions;
+    if (!fs::exists(dir / "POSITIONS.TXT")) return positions;
+    std::istringstream in(read_text(dir / "POSITIONS.TXT"));
+    for (std::string line; std::getline(in, line);) positions.push_back(std::stoull(line));
+    return positions;
 }
 
 // The player's own lines on standard error; SDL's drivers add theirs.
@@ -162,10 +188,10 @@ TEST(VplayRun, HelpAndVersionAnswerAsTheEditorsDoWithoutPlaying) {
         std::string out_begins;
     };
     const option_case cases[] = {
-        {{"--help"}, "Usage: VPLAY.EXE [/Q] FILE\n"},
-        {{"-h"}, "Usage: VPLAY.EXE [/Q] FILE\n"},
+        {{"--help"}, "Usage: VPLAY.EXE [/Q] [--from=SAMPLE] [--samples=COUNT] FILE\n"},
+        {{"-h"}, "Usage: VPLAY.EXE [/Q] [--from=SAMPLE] [--samples=COUNT] FILE\n"},
         // Recognised before anything else: the file named after it is not played.
-        {{"--help", "SOUND.VOC"}, "Usage: VPLAY.EXE [/Q] FILE\n"},
+        {{"--help", "SOUND.VOC"}, "Usage: VPLAY.EXE [/Q] [--from=SAMPLE] [--samples=COUNT] FILE\n"},
         {{"--version"}, "VPLAY.EXE " + project_version() + "\n"},
     };
     ASSERT_NE(project_version(), "");
@@ -184,6 +210,73 @@ TEST(VplayRun, HelpAndVersionAnswerAsTheEditorsDoWithoutPlaying) {
     const child_result run = run_vplay(dir, {"/Q", "--help"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(player_errors(run.err), std::vector<std::string>{"VPLAY.EXE: --help.VOC: No such file or directory"});
+}
+
+// A stretch asked for in sample frames, cut to the sound; the position
+// reported starts at its first frame, only grows, and ends at its end.
+TEST(VplayRun, PlaysTheStretchAskedForAndReportsThePositionReached) {
+    bytes ramp;
+    for (int i = 0; i < 3000; ++i) ramp.push_back(static_cast<uint8_t>(1 + i % 254));
+    const auto ramp_played = [&](std::size_t first, std::size_t count) {
+        std::vector<int16_t> played;
+        for (std::size_t i = first; i < first + count; ++i) played.push_back(static_cast<int16_t>((ramp[i] - 128) * 256));
+        return played;
+    };
+    struct range_case {
+        const char* name;
+        bytes file;
+        std::vector<std::string> options;
+        std::vector<int16_t> played;
+        uint64_t first, end;  // the first and last position reported
+    };
+    const range_case cases[] = {
+        {"the whole sound", voc_file().sound(131, ramp).end(), {}, ramp_played(0, 3000), 0, 3000},
+        {"from a sample to the end", voc_file().sound(131, ramp).end(), {"--from=1000"}, ramp_played(1000, 2000), 1000,
+         3000},
+        {"a stretch in the middle", voc_file().sound(131, ramp).end(), {"--from=700", "--samples=1500"},
+         ramp_played(700, 1500), 700, 2200},
+        {"a count from the start", voc_file().sound(131, ramp).end(), {"--samples=5"}, ramp_played(0, 5), 0, 5},
+        {"a count past the end", voc_file().sound(131, ramp).end(), {"--from=2990", "--samples=100"},
+         ramp_played(2990, 10), 2990, 3000},
+        {"a start past the end", voc_file().sound(131, ramp).end(), {"--from=5000", "--samples=10"}, {}, 3000, 3000},
+        {"no samples", voc_file().sound(131, ramp).end(), {"--from=10", "--samples=0"}, {}, 10, 10},
+        // Frames, not single samples, in stereo.
+        {"stereo frames", voc_file().extended(53926, 0, 1).sound(0, {0x90, 0x70, 0xa0, 0x60, 0xb0, 0x50}).end(),
+         {"--from=1", "--samples=1"}, {8192, -8192}, 1, 2},
+    };
+    for (const range_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        write_bytes(dir / "SOUND.VOC", c.file);
+        std::vector<std::string> args{"/Q"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("SOUND.VOC");
+        const child_result run = run_child(reporting_vplay(dir, args, {{"SDL_DISKAUDIODELAY", "0"}}), 60);
+        EXPECT_EQ(run.status, 0) << run.err;
+        expect_device_got(dir / "device.raw", c.played);
+        const std::vector<uint64_t> positions = reported_positions(dir);
+        ASSERT_FALSE(positions.empty());
+        EXPECT_EQ(positions.front(), c.first);
+        EXPECT_EQ(positions.back(), c.end);
+        EXPECT_TRUE(std::adjacent_find(positions.begin(), positions.end(), std::greater_equal<>()) == positions.end())
+            << testing::PrintToString(positions);
+    }
+}
+
+// SIGTERM, which the editor sends to stop the sound, ends the player at
+// once rather than being caught while the sound plays on.
+TEST(VplayRun, EndsOnSigtermInTheMiddleOfTheSound) {
+    temp_dir dir;
+    write_bytes(dir / "SOUND.VOC", voc_file().sound(131, bytes(80000, 0x90)).end());  // ten seconds
+    child_process player(reporting_vplay(dir, {"/Q", "SOUND.VOC"}));
+    // Playing once the position has moved on from its start.
+    for (int tries = 0; tries < 6000 && reported_positions(dir).size() < 2 && player.running(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(reported_positions(dir).size(), 2u);
+    ::kill(player.pid(), SIGTERM);
+    const child_result run = player.wait(60);
+    EXPECT_EQ(run.signal, SIGTERM);
+    EXPECT_LT(reported_positions(dir).back(), 80000u);
 }
 
 TEST(VplayRun, ReportsWhatItCannotPlayOnOneLineAndExitsWithStatus1) {
@@ -215,6 +308,14 @@ TEST(VplayRun, ReportsWhatItCannotPlayOnOneLineAndExitsWithStatus1) {
         {"no such sound driver", playable, play_sound, {{"SDL_AUDIODRIVER", "no-such-driver"}}, "no sound device"},
         {"a device that cannot be opened", playable, play_sound,
          {{"SDL_DISKAUDIOFILE", "/nonexistent-folder/device.raw"}}, "cannot open the sound device"},
+        {"a start that is no number", playable, {"/Q", "--from=ten", "SOUND.VOC"}, {},
+         "--from wants a whole number of samples, not \"ten\""},
+        {"a negative count", playable, {"/Q", "--samples=-1", "SOUND.VOC"}, {}, "--samples wants a whole number"},
+        {"an empty start", playable, {"/Q", "--from=", "SOUND.VOC"}, {}, "--from wants a whole number"},
+        {"a position descriptor that is not open", playable, play_sound, {{"VPLAY_POSITION_FD", "97"}},
+         "VPLAY_POSITION_FD=97 names no open file descriptor"},
+        {"a position descriptor that is no number", playable, play_sound, {{"VPLAY_POSITION_FD", "out"}},
+         "VPLAY_POSITION_FD=out names no open file descriptor"},
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
