@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,17 @@ constexpr std::pair<char32_t, char32_t> look_alikes[] = {
 
 constexpr int GLYPH_ROWS = 8;
 using glyph = std::array<uint8_t, GLYPH_ROWS>;
+
+// Drawn here, in the style of the VGA font, for the code-page-437
+// characters that none of Debian's 8-row console fonts has, so that the
+// default font leaves no code to the box.
+constexpr std::pair<char32_t, glyph> drawn_glyphs[] = {
+    {0x20A7, {0xF8, 0xCC, 0xCC, 0xFA, 0xC6, 0xCF, 0xC6, 0xC7}},  // peseta sign
+    {0x2310, {0x00, 0x00, 0x00, 0xFE, 0xC0, 0xC0, 0x00, 0x00}},  // reversed not sign
+    {0x221E, {0x00, 0x00, 0x7E, 0xDB, 0xDB, 0x7E, 0x00, 0x00}},  // infinity
+    {0x2229, {0x00, 0x3C, 0x66, 0x66, 0x66, 0x66, 0x66, 0x00}},  // intersection
+    {0x2261, {0x00, 0x7E, 0x00, 0x7E, 0x00, 0x7E, 0x00, 0x00}},  // identical to
+};
 
 // Shown for a character the font cannot draw: a hollow box that cannot be
 // mistaken for a blank.
@@ -156,6 +168,14 @@ const size_t* find_glyph(const psf_font& font, char32_t code_point) {
     return nullptr;
 }
 
+// The font's glyph for a code point, else one drawn here, else none.
+std::optional<glyph> glyph_for(const psf_font& font, char32_t code_point) {
+    if (const size_t* index = find_glyph(font, code_point)) return font.glyphs[*index];
+    for (const auto& [drawn, rows] : drawn_glyphs)
+        if (drawn == code_point) return rows;
+    return std::nullopt;
+}
+
 psf_font read_psf(const char* path) {
     const std::vector<uint8_t> data = read_gzip(path);
     psf_font font;
@@ -185,8 +205,8 @@ int main(int argc, char** argv) {
     for (int code = 0; code < 256; ++code) {
         glyph rows{};
         if (code != 0) {
-            if (const size_t* index = find_glyph(font, cp437_characters[code])) {
-                rows = font.glyphs[*index];
+            if (const std::optional<glyph> found = glyph_for(font, cp437_characters[code])) {
+                rows = *found;
             } else {
                 rows = missing_glyph;
                 substituted += " " + std::to_string(code);

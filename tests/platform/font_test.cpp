@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,9 @@ glyph glyph_of(int code) {
     return rows;
 }
 
+// What the generator draws for a character its font cannot draw.
+const glyph hollow_box = {0x7E, 0x42, 0x42, 0x42, 0x42, 0x42, 0x7E, 0x00};
+
 bool blank(const glyph& rows) {
     for (uint8_t row : rows)
         if (row != 0) return false;
@@ -35,6 +39,7 @@ TEST(Font, BlankCodesAreBlankAndEveryOtherCodeHasPixels) {
     for (int code = 0; code < 256; ++code) {
         const bool should_be_blank = code == 0 || code == 32 || code == 255;
         EXPECT_EQ(blank(glyph_of(code)), should_be_blank) << code;
+        EXPECT_NE(glyph_of(code), hollow_box) << code << " is drawn as the box for a missing glyph";
     }
 }
 
@@ -133,10 +138,12 @@ bytes psf1_font() {
     return font;
 }
 
-// Runs the generator and reads back the rows it wrote for each code.
-std::map<int, glyph> generate(const fs::path& font_file, const fs::path& out, int* status) {
+// Runs the generator and reads back the rows it wrote for each code; what
+// it says on standard error goes to `err` when one is given.
+std::map<int, glyph> generate(const fs::path& font_file, const fs::path& out, int* status,
+                              const fs::path& err = "/dev/null") {
     const std::string command = std::string(KELDAR_BUILD_DIR) + "/tools/fontgen " + font_file.string() + " " +
-                                out.string() + " 2>/dev/null";
+                                out.string() + " 2>" + err.string();
     *status = std::system(command.c_str());
     std::map<int, glyph> rows_of;
     std::ifstream in(out);
@@ -153,7 +160,6 @@ std::map<int, glyph> generate(const fs::path& font_file, const fs::path& out, in
 }
 
 TEST(FontGenerator, MapsBothPsfVersionsThroughTheirUnicodeTables) {
-    const glyph hollow_box = {0x7E, 0x42, 0x42, 0x42, 0x42, 0x42, 0x7E, 0x00};
     for (const auto& [name, font] : {std::pair{"v1", psf1_font()}, std::pair{"v2", psf2_font()}}) {
         SCOPED_TRACE(name);
         temp_dir dir;
@@ -168,6 +174,25 @@ TEST(FontGenerator, MapsBothPsfVersionsThroughTheirUnicodeTables) {
         EXPECT_EQ(rows_of.at(0x8E), letter) << "code 0x8E is U+00C4";
         EXPECT_EQ(rows_of.at('B'), hollow_box) << "a code point only in a sequence is missing";
         EXPECT_EQ(rows_of.at(0xDB), hollow_box);
+    }
+}
+
+TEST(FontGenerator, DrawsWhatNoConsoleFontHasAndNamesOnlyTheCodesLeftToTheBox) {
+    temp_dir dir;
+    write_gzip(dir / "font.psf.gz", psf2_font());
+    int status = -1;
+    const auto rows_of = generate(dir / "font.psf.gz", dir / "font.cpp", &status, dir / "err.txt");
+    EXPECT_EQ(status, 0);
+    const std::string said = read_text(dir / "err.txt");
+    EXPECT_TRUE(said.starts_with("fontgen: no glyph in ")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(" 66 "), std::string::npos) << "B is left to the box: " << said;
+    // The peseta sign, the reversed not sign, infinity, intersection and
+    // identical-to are in none of Debian's console fonts.
+    for (int code : {158, 169, 236, 239, 240}) {
+        EXPECT_NE(rows_of.at(code), hollow_box) << code;
+        EXPECT_NE(rows_of.at(code), glyph{}) << code;
+        EXPECT_EQ(said.find(" " + std::to_string(code) + " "), std::string::npos) << code << ": " << said;
     }
 }
 

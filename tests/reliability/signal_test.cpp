@@ -3,9 +3,9 @@
 // waiting for the player, which is stopped too. The
 // program is stopped (SIGSTOP) at the moment wanted, found from the files
 // it has open, then given the signal and let go on, so the signal arrives
-// exactly there; when the moment has already passed, it arrives later,
-// the end must be just as clean, and the run is made again until the
-// moment is caught.
+// exactly there; when the moment has already passed, that run is ended
+// and made again until the moment is caught, and only the run that caught
+// it is checked.
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,8 +14,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/run.h"
@@ -90,10 +93,20 @@ std::string name_of(const signal_case& c) {
     return std::string(strsignal(c.signal)) + " while " + when[static_cast<int>(c.when)];
 }
 
+// How a run given the signal ended: the run, the input file and what else
+// it left in its folder, and whether the player outlived it.
+struct signal_end {
+    child_result run;
+    bytes input_after;
+    std::vector<std::pair<std::string, bytes>> left;
+    bool player_still_runs = false;
+};
+
 // One run given the signal at the case's moment, or later when the moment
-// has passed before it could be caught; either way the end is checked.
-// True when the signal arrived at that moment.
-bool signal_once(const signal_case& c, const bytes& input) {
+// has passed before it could be caught. Its end when the signal arrived at
+// that moment; nothing when it did not, since such a run may rightly end
+// another way (a reverse that finished first runs out of keys).
+std::optional<signal_end> signal_once(const signal_case& c, const bytes& input) {
     temp_dir dir;
     write_bytes(dir / "IN.VOC", input);
     child_options options{.argv = {KELDAR_EXE, "IN", "/A1"}, .dir = dir.path()};
@@ -139,27 +152,36 @@ bool signal_once(const signal_case& c, const bytes& input) {
         if (fs::exists(played)) player_pid = std::stoi(read_text(played));
         during = player_pid > 0 && child.running();
     }
+    // A missed moment is ended the same way, so that nothing outlives it.
     kill(child.pid(), c.signal);
     kill(child.pid(), SIGCONT);
-    const child_result run = child.wait(60);
+    signal_end end;
+    end.run = child.wait(60);
+    if (!during) return std::nullopt;
 
-    EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_FALSE(has_sanitizer_report(run.err)) << run.err;
-    EXPECT_EQ(read_bytes(dir / "IN.VOC"), input);
-    if (player_pid > 0) {
-        EXPECT_NE(kill(player_pid, 0), 0) << "the player still runs";
-    }
-    for (const std::string& name : list_dir(dir.path())) {
-        EXPECT_TRUE(name == "IN.VOC" || name == "CLPKEL.VOC") << name << " left behind";
+    end.input_after = read_bytes(dir / "IN.VOC");
+    end.player_still_runs = player_pid > 0 && kill(player_pid, 0) == 0;
+    for (const std::string& name : list_dir(dir.path()))
+        if (name != "IN.VOC") end.left.emplace_back(name, read_bytes(dir / name));
+    return end;
+}
+
+// The end Q makes: status 0, the input untouched, the player stopped, and
+// nothing left but a clip file, and that only whole.
+void expect_ended_as_q(const signal_end& end, const bytes& input) {
+    EXPECT_FALSE(end.run.timed_out);
+    EXPECT_EQ(end.run.signal, 0);
+    EXPECT_EQ(end.run.status, 0) << end.run.out << end.run.err;
+    EXPECT_FALSE(has_sanitizer_report(end.run.err)) << end.run.err;
+    EXPECT_EQ(end.input_after, input);
+    EXPECT_FALSE(end.player_still_runs) << "the player still runs";
+    for (const auto& [name, content] : end.left) {
+        EXPECT_EQ(name, "CLPKEL.VOC") << name << " left behind";
         // A clip file left behind is a whole one, never a pass cut short.
         if (name == "CLPKEL.VOC") {
-            const bytes clip = read_bytes(dir / name);
-            EXPECT_EQ(block_length(clip), clip.size() - 31);
+            EXPECT_EQ(block_length(content), content.size() - 31);
         }
     }
-    return during;
 }
 
 TEST(Signals, EndTheProgramAsQDoesWhileItDrawsReversesOrWaits) {
@@ -176,13 +198,17 @@ TEST(Signals, EndTheProgramAsQDoesWhileItDrawsReversesOrWaits) {
     for (const signal_case& c : cases) {
         SCOPED_TRACE(name_of(c));
         int runs = 0;
-        bool hit = false;
-        while (runs < RUNS && !hit) {
+        std::optional<signal_end> caught;
+        while (runs < RUNS && !caught) {
             ++runs;
-            hit = signal_once(c, input);
+            caught = signal_once(c, input);
         }
         RecordProperty(name_of(c), runs);
-        EXPECT_TRUE(hit) << "in " << RUNS << " runs the signal never arrived at that moment";
+        if (!caught) {
+            ADD_FAILURE() << "in " << RUNS << " runs the signal never arrived at that moment";
+            continue;
+        }
+        expect_ended_as_q(*caught, input);
     }
 }
 
