@@ -2,11 +2,27 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "window/status_line.h"
+
+namespace {
+
+// Shown for a moment only: a player that cannot play changes nothing, and
+// H is often pressed again at once. A player that says nothing is not
+// reported, as the DOS program reported none.
+void show_player_reason(const std::string& said) {
+    const std::size_t end = said.find_last_not_of("\r\n");
+    if (end == std::string::npos) return;
+    const std::size_t newline = said.find_last_of('\n', end);
+    const std::size_t start = newline == std::string::npos ? 0 : newline + 1;
+    show_status_note(dos::name_from_linux(said.substr(start, end + 1 - start)).c_str());
+}
+
+}  // namespace
 
 void play(const char* path) {
     // The player's name, and later the text of an error number.
@@ -14,8 +30,12 @@ void play(const char* path) {
     std::strcpy(player, "VPLAY.EXE");
     errno = 0;
 
-    // The player's exit status means nothing to us; only a failed start does.
-    if (spawnlp(P_WAIT, player, player, "/Q > NUL", path, nullptr) == -1) {
+    // A failed start is DOS's report; a player that started and failed
+    // gives its own reason, the last line it wrote to standard error.
+    std::string said;
+    const int status = spawnvp(P_WAIT, player, {player, "/Q > NUL", path}, &said);
+    if (status > 0) show_player_reason(said);
+    if (status == -1) {
         const int error = errno;
         dos::printf("\a\a\a");
         clear_status_line();

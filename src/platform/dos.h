@@ -148,7 +148,10 @@ constexpr int P_WAIT = 0;
 // or whatever else the start failed with. While it waits the display stays
 // responsive; Esc pressed in the window stops the child.
 int spawnlp(int mode, const char* path, const char* arg0, ...);
-int spawnvp(int mode, const char* path, const std::vector<std::string>& args);
+// The same with the arguments in a vector. With `error_output` the child's
+// standard error also comes back there (its last 4 KiB), as well as going
+// on to ours as before.
+int spawnvp(int mode, const char* path, const std::vector<std::string>& args, std::string* error_output = nullptr);
 
 // The folder of this program's executable, where the installed layout keeps
 // the player and the window module; empty when it cannot be told.

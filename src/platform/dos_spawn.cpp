@@ -5,6 +5,7 @@
 // 128 + the signal number, as shells do, so it is never mistaken for a
 // failed start.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -32,6 +33,8 @@ namespace {
 
 // After SIGTERM a child gets this long to end before SIGKILL.
 constexpr int GRACE_MS = 500;
+// How much of a child's standard error is kept for the caller.
+constexpr std::size_t ERROR_OUTPUT_KEPT = 4096;
 // Between looks at a child when there is no window to wait on.
 constexpr long HEADLESS_POLL_NS = 2'000'000;
 constexpr int WINDOW_POLL_MS = 10;
@@ -84,7 +87,49 @@ bool find_program(const std::string& name, std::string* program) {
     return false;
 }
 
-int start_program(const std::string& program, const std::vector<std::string>& args, pid_t* child) {
+// The read end of a pipe that stands for a child's standard error, passing
+// what arrives on to ours and keeping its tail.
+struct error_pipe {
+    int read_end = -1;
+    int write_end = -1;
+    std::string* kept = nullptr;
+
+    // Reads what has arrived, without waiting for more.
+    void drain() {
+        if (read_end < 0) return;
+        char buffer[1024];
+        for (;;) {
+            const ssize_t got = ::read(read_end, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return;
+            std::fwrite(buffer, 1, static_cast<std::size_t>(got), stderr);
+            kept->append(buffer, static_cast<std::size_t>(got));
+            if (kept->size() > ERROR_OUTPUT_KEPT) kept->erase(0, kept->size() - ERROR_OUTPUT_KEPT);
+        }
+    }
+    void close_write_end() {
+        if (write_end >= 0) ::close(write_end);
+        write_end = -1;
+    }
+    ~error_pipe() {
+        close_write_end();
+        if (read_end >= 0) ::close(read_end);
+    }
+};
+
+// A pipe for the child's standard error, or none when the caller does not
+// ask for it (or no pipe can be had: the child then writes to ours as ever).
+void open_error_pipe(std::string* kept, error_pipe* pipe) {
+    if (!kept) return;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    pipe->read_end = ends[0];
+    pipe->write_end = ends[1];
+    pipe->kept = kept;
+}
+
+int start_program(const std::string& program, const std::vector<std::string>& args, error_pipe* errors, pid_t* child) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -103,9 +148,15 @@ int start_program(const std::string& program, const std::vector<std::string>& ar
     // A script's interpreter is handed this name: "./" keeps it a path
     // rather than a bare name the interpreter might look up elsewhere.
     std::string file = program.find('/') == std::string::npos ? "./" + program : program;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (errors->write_end >= 0) posix_spawn_file_actions_adddup2(&actions, errors->write_end, STDERR_FILENO);
     std::fflush(stdout);
-    int error = posix_spawn(child, file.c_str(), nullptr, &attributes, argv.data(), environ);
+    std::fflush(stderr);
+    int error = posix_spawn(child, file.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    errors->close_write_end();
     return error;
 }
 
@@ -150,10 +201,16 @@ int stop_child(pid_t child) {
 
 // Waits for the child with the window kept live. Esc in the window, or a
 // quit asked for from outside, stops it.
-int wait_for_child(pid_t child, bool* quit) {
+// What the child writes to the error pipe is read meanwhile, so that it
+// never blocks on a full pipe.
+int wait_for_child(pid_t child, error_pipe* errors, bool* quit) {
     int status = 0;
     for (;;) {
-        if (reaped(child, &status)) return exit_status(status);
+        errors->drain();
+        if (reaped(child, &status)) {
+            errors->drain();
+            return exit_status(status);
+        }
         display_service();
         if (console_take_escape()) return stop_child(child);
         if (console_quit_requested()) {
@@ -175,7 +232,7 @@ std::string joined(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int spawnvp(int mode, const char* path, const std::vector<std::string>& args) {
+int spawnvp(int mode, const char* path, const std::vector<std::string>& args, std::string* error_output) {
     int result = -1;
     int error = 0;
     bool quit = false;
@@ -185,8 +242,11 @@ int spawnvp(int mode, const char* path, const std::vector<std::string>& args) {
         error = EINVAL;
     } else if (!find_program(path ? path : "", &program)) {
         error = errno;
-    } else if ((error = start_program(program, args, &child)) == 0) {
-        result = wait_for_child(child, &quit);
+    } else {
+        error_pipe errors;
+        open_error_pipe(error_output, &errors);
+        if ((error = start_program(program, args, &errors, &child)) == 0)
+            result = wait_for_child(child, &errors, &quit);
     }
 
     trace_line("spawn %d %s", result, joined(args).c_str());

@@ -1,5 +1,7 @@
 #include "window/status_line.h"
 
+#include <vector>
+
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -22,4 +24,16 @@ void show_status_error(const char* message) {
     outtextxy(STATUS_X, STATUS_Y, message);
     wait_for_whole_key();
     clear_status_line();
+}
+
+void show_status_note(const char* message) {
+    std::vector<uint8_t> before(imagesize(1, 340, 638, 348));
+    getimage(1, 340, 638, 348, before.data());
+    const int color = getcolor();
+    clear_status_line();
+    setcolor(14);
+    outtextxy(STATUS_X, STATUS_Y, message);
+    dos::sleep(2);
+    putimage(1, 340, before.data(), COPY_PUT);
+    setcolor(color);
 }

@@ -20,3 +20,7 @@ void wait_for_whole_key();
 // A recoverable error: three bells, the status line cleared, the message in
 // yellow at (10, 340), a key, the status line cleared again.
 void show_status_error(const char* message);
+
+// A note that needs no key: `message` in yellow for two seconds, then the
+// status line as it was, in the colour that was current.
+void show_status_note(const char* message);

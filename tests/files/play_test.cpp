@@ -1,6 +1,7 @@
 // Playback through VPLAY.EXE, run as the built program with stand-in players.
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
 #include "support/run.h"
 
 namespace {
@@ -82,6 +83,47 @@ TEST(Play, APlayerThatCannotStartIsReportedOnTheStatusLine) {
         // The status line is cleared again afterwards.
         EXPECT_EQ(read_bytes(dir / "BEFORE.PNG"), read_bytes(dir / "AFTER.PNG"));
         EXPECT_FALSE(fs::exists(dir / "RAN"));
+    }
+}
+
+// A player that starts and cannot play says why on its standard error; the
+// last line it wrote shows on the status line for two seconds, and then the
+// status line is as it was (a prompt left there, the clip menu).
+TEST(Play, APlayerThatFailsSaysWhyOnTheStatusLineForTwoSeconds) {
+    struct reason_case {
+        const char* what;
+        std::string player;  // a stand-in's script; empty: the real player
+        std::map<std::string, std::string> env;
+        std::string keys;    // {SHOT B.PNG} before the play, {SHOT A.PNG} after
+        std::string shown;   // the start of the status line's text
+    };
+    const reason_case cases[] = {
+        {"the last line of several, over a prompt left on the status line",
+         "echo 'VPLAY.EXE: starting' >&2\necho 'VPLAY.EXE: KDSUB.VOC: cannot be read' >&2\nexit 1\n", bare_path,
+         "S{ENTER}{SHOT B.PNG}H{SHOT A.PNG}Q", "VPLAY.EXE: KDSUB.VOC: cannot be read"},
+        {"no sound device, from the real player",
+         "", {{"SDL_AUDIODRIVER", "none-such"}},
+         "{SHOT B.PNG}H{SHOT A.PNG}Q", "VPLAY.EXE: no sound device: "},
+        {"the clip's Hear, over the clip menu", "echo 'VPLAY.EXE: no sound device' >&2\nexit 1\n", bare_path,
+         "C  {SHOT B.PNG}H{SHOT A.PNG}xQ", "VPLAY.EXE: no sound device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir dir;
+        set_up(dir, "", executable);
+        if (!c.player.empty()) stand_in_player(dir / "bin", c.player);
+        run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = c.keys, .env = c.env});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.bells(), 0);
+
+        const std::vector<std::string> trace = run.trace;
+        auto spawn = std::find_if(trace.begin(), trace.end(), [](const std::string& l) { return l.starts_with("spawn 1 "); });
+        ASSERT_NE(spawn, trace.end());
+        ASSERT_LT(spawn + 2, trace.end());
+        EXPECT_TRUE(spawn[1].starts_with("text 10 340 14 " + c.shown)) << spawn[1];
+        EXPECT_EQ(spawn[2], "sleep 2");
+        EXPECT_NE(run.err.find(c.shown), std::string::npos) << "passed on to standard error too";
+        EXPECT_EQ(read_bytes(dir / "B.PNG"), read_bytes(dir / "A.PNG"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/console.h"
@@ -155,6 +156,35 @@ TEST_F(DosSpawn, EscapeStopsTheChildAndIsTakenFromTheKeyboard) {
     EXPECT_FALSE(console_take_escape());
     EXPECT_TRUE(kbhit());
     console_flush_keys();
+}
+
+// More than a pipe holds, so the child would block if nobody read it while
+// it ran; the caller gets the tail, our standard error all of it.
+TEST_F(DosSpawn, TheChildsStandardErrorComesBackAndStillReachesOurs) {
+    write_program(path_dir / "VPLAY.EXE",
+                  "#!/bin/sh\n"
+                  "i=0\n"
+                  "while [ $i -lt 3000 ]; do\n"
+                  "  echo 'eighty characters and a line end ...............................................' >&2\n"
+                  "  i=$((i + 1))\n"
+                  "done\n"
+                  "echo 'VPLAY.EXE: the reason' >&2\n"
+                  "exit 1\n");
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    std::string said;
+    const int result = spawnvp(P_WAIT, "VPLAY.EXE", {"VPLAY.EXE", "X.VOC"}, &said);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(said.ends_with("....\nVPLAY.EXE: the reason\n"));
+    EXPECT_EQ(said.size(), 4096u);
+    const std::string passed_on = read_text(dir / "stderr.txt");
+    EXPECT_EQ(passed_on.size(), 3000u * 81 + 22);
+    EXPECT_TRUE(passed_on.ends_with(said));
 }
 
 }  // namespace

@@ -89,8 +89,13 @@ void install_limit_toggle(const fs::path& dir, size_t limit) {
 
 void install_descriptor_limit(const fs::path& dir) {
     stand_in_player(dir / "bin",
+                    // keldar reads this player's standard error while it
+                    // runs and closes that pipe afterwards: its end counts as free.
+                    "errors=$(readlink /proc/self/fd/2)\n"
                     "free=0\n"
-                    "while [ -e /proc/$PPID/fd/$free ]; do free=$((free + 1)); done\n"
+                    "while [ -e /proc/$PPID/fd/$free ] && [ \"$(readlink /proc/$PPID/fd/$free)\" != \"$errors\" ]; do\n"
+                    "  free=$((free + 1))\n"
+                    "done\n"
                     "exec prlimit --pid $PPID --nofile=$free:\n");
 }
 

@@ -56,7 +56,8 @@ std::string limit_toggle_script(size_t limit);
 
 // A stand-in for the player in dir/bin, found before the real one, that leaves
 // keldar no further file descriptor (the limit becomes its lowest free
-// one): after H no window can make its temporary file.
+// one once the player has ended): after H no window can make its temporary
+// file.
 void install_descriptor_limit(const fs::path& dir);
 
 // The sample position screen column `column` stands for, on the main screen
