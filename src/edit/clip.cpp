@@ -7,6 +7,7 @@
 #include <string>
 
 #include "edit/marker.h"
+#include "files/load_save.h"
 #include "files/play.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
@@ -68,9 +69,16 @@ void save_clip() {
         return;
     }
 
-    // An existing file of that name is replaced without a question, in one
+    // A file of that name is replaced only when the user says so, in one
     // step and under the spelling it has on disk.
-    if (dos::replace_file(CLIP_FILE, cutname.c_str()) != 0) {
+    const replace_answer answer = ask_before_replacing(cutname);
+    if (answer == replace_answer::no) {
+        clear_status_line();
+        return;
+    }
+    if (dos::save_file(CLIP_FILE, cutname.c_str(),
+                       answer == replace_answer::yes ? dos::existing_file::replaced : dos::existing_file::refused) !=
+        dos::save_result::saved) {
         show_status_error("Error renaming tmp file. Duplicate file? Hit any key to continue.");
         return;
     }

@@ -87,6 +87,18 @@ void loadfile() {
     show_conversion_note(copy.message);
 }
 
+replace_answer ask_before_replacing(const std::string& name) {
+    FILE* existing = dos::fopen(name.c_str(), "rb+");
+    if (!existing) return replace_answer::no_file;
+    dos::fclose(existing);
+    clear_status_line();
+    outtextxy(STATUS_X, STATUS_Y, "That file already exists. Continue to save (Y/N)");
+    int answer;
+    do answer = std::toupper(read_whole_key());
+    while (answer != 'Y' && answer != 'N');
+    return answer == 'Y' ? replace_answer::yes : replace_answer::no;
+}
+
 void savefile() {
     // The working copy may get the new name and must not be open then.
     close_working_copy();
@@ -107,30 +119,22 @@ void savefile() {
         return;
     }
 
-    FILE* existing = dos::fopen(name.c_str(), "rb+");
-    const bool replacing = existing != nullptr;
-    if (existing) {
-        dos::fclose(existing);
-        clear_status_line();
-        outtextxy(STATUS_X, STATUS_Y, "That file already exists. Continue to save (Y/N)");
-        int answer;
-        do answer = std::toupper(read_whole_key());
-        while (answer != 'Y' && answer != 'N');
-        if (answer == 'N') {
-            reopen_working_copy();
-            return;
-        }
+    const replace_answer answer = ask_before_replacing(name);
+    if (answer == replace_answer::no) {
+        reopen_working_copy();
+        return;
     }
 
     clear_status_line();
     outtextxy(STATUS_X, STATUS_Y, "Now saving file...");
-    // The old file is replaced in one step, never deleted first, so a save
-    // that fails leaves it as it was.
-    const int moved =
-        replacing ? dos::replace_file(WORKING_COPY, name.c_str()) : dos::rename(WORKING_COPY, name.c_str());
+    const dos::save_result result =
+        dos::save_file(WORKING_COPY, name.c_str(),
+                       answer == replace_answer::yes ? dos::existing_file::replaced : dos::existing_file::refused);
+    // Saved but not known to be on the disk: said to be an error, though
+    // the recording is under the name now and no longer in the working copy.
+    if (result != dos::save_result::failed) saved_as = name;
     clear_status_line();
-    if (moved == 0) {
-        saved_as = name;
+    if (result == dos::save_result::saved) {
         outtextxy(STATUS_X, STATUS_Y, "Done saving file.");
         dos::sleep(3);
     } else {
@@ -139,7 +143,7 @@ void savefile() {
     }
     clear_status_line();
     dos::sleep(2);
-    if (moved != 0) reopen_working_copy();
+    if (result == dos::save_result::failed) reopen_working_copy();
 }
 
 bool ensure_working_copy() {

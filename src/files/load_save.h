@@ -2,13 +2,24 @@
 // copy saved under a name of the user's.
 #pragma once
 
+#include <string>
+
 // Asks in a window for a voice file, copies it over the working copy and
 // draws it. A file that cannot be opened or copied changes nothing.
 void loadfile();
 
-// Asks on the status line for a name and renames the working copy to it.
-// After a successful save no working copy exists until one is needed.
+// Asks on the status line for a name and saves the working copy under it
+// (dos::save_file), which takes the working copy away: after a successful
+// save no working copy exists until one is needed.
 void savefile();
+
+// The question before a save replaces a file, S's and the clip's Save's:
+// when `name` opens as a file that may be written, "That file already
+// exists. Continue to save (Y/N)" on the status line, in the colour current,
+// and keys until Y or N in either case; every other key, a function or
+// cursor key too (read whole), is ignored without a sound.
+enum class replace_answer { no_file, yes, no };
+replace_answer ask_before_replacing(const std::string& name);
 
 // Makes the working copy again from the file the last save moved it to, if
 // a save has done so, and opens it as main_fptr. Every command that reads,

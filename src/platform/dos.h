@@ -62,6 +62,27 @@ int unlink(const char* name);
 int rename(const char* from, const char* to);
 // Renames over an existing target in one atomic step; 0 or -1.
 int replace_file(const char* from, const char* to);
+// Whether save_file may replace a file that already has the name.
+enum class existing_file { replaced, refused };
+enum class save_result {
+    saved,            // `to` holds the recording, on the disk; `from` is gone
+    failed,           // nothing changed: `to` and `from` are as they were
+    saved_unflushed,  // saved, but the folder's new entry could not be flushed
+};
+// Saves the file `from` (the working copy, the clip) under the user's name
+// `to`, in one step: until the rename that puts the new file under the name
+// nothing of an old file there changes, and both the new file (before that
+// rename) and its folder (after it) are flushed to the disk.
+// - A name that is a symbolic link is saved through: the link stays and the
+//   file it leads to receives the recording, also when it does not exist yet.
+// - A replaced file keeps its mode, its owner and group where the process
+//   may set them, and its extended attributes (ACLs among them); other hard
+//   links of it keep what they had. A new file gets 0666 less the umask.
+// - Where `from` cannot be renamed to the name (another file system), its
+//   bytes are first copied beside the name under a private one.
+// A read-only file of the name is refused (EACCES), as is a folder (EISDIR)
+// and, with existing_file::refused, any file there (EEXIST).
+save_result save_file(const char* from, const char* to, existing_file existing);
 // A byte copy of `from` written under a temporary name beside `to` and then
 // renamed over it, so `to` is never half-written, a link named `to` is
 // replaced rather than written through, and `to` gets the permissions of a

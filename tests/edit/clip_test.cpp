@@ -4,6 +4,7 @@
 // for the working copy's size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -181,7 +182,6 @@ TEST(Clip, SaveRenamesTheClipFile) {
         {"PART.SND", "PART.SND"},
         // A dot anywhere, also in a directory part, keeps the name as typed.
         {".\\PART", "PART"},
-        {"OLD", "OLD.VOC"},  // replaces the file there
         {"", ""},
     };
     for (const auto& c : cases) {
@@ -203,6 +203,56 @@ TEST(Clip, SaveRenamesTheClipFile) {
             EXPECT_EQ(read_bytes(dir / c.saved_as), clip) << c.typed;
             EXPECT_FALSE(fs::exists(dir / "CLPKEL.VOC")) << c.typed;
         }
+    }
+}
+
+// A file of the typed name is replaced only after Y, as S asks; a file that
+// cannot be written is not asked about, and the save fails.
+TEST(Clip, SaveAsksBeforeItReplacesAFile) {
+    const std::string question = "text 10 340 14 That file already exists. Continue to save (Y/N)";
+    const std::string refused = "text 10 340 14 Error renaming tmp file. Duplicate file? Hit any key to continue.";
+    struct answer_case {
+        const char* what;
+        std::string keys;  // after the name
+        bool read_only;
+        bool replaced;
+        std::string last_text;  // the last status-line text, after the clip's prompt
+    };
+    const answer_case cases[] = {
+        // Other keys, function keys too, are ignored; the answer is taken in either case.
+        {"Y", "x{F1}{#0}{#78}y", false, true, question},
+        {"N", "{UP}N", false, false, question},
+        {"read-only", " ", true, false, refused},
+    };
+    const bytes old_file = make_voc(bytes(100, 9));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir dir;
+        const bytes input = recording(3000);
+        write_bytes(dir / "IN.VOC", input);
+        write_bytes(dir / "old.voc", old_file);
+        if (c.read_only) fs::permissions(dir / "old.voc", fs::perms::owner_read);
+        run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "C  SOLD{ENTER}" + c.keys});
+        ASSERT_EQ(run.status, 3) << run.err;
+        EXPECT_EQ(run.bells(), c.read_only ? 3 : 0);
+        const std::vector<std::string> texts = run.trace_with("text 10 340 14 ");
+        const auto prompt = std::find(texts.begin(), texts.end(),
+                                      "text 10 340 14 Enter filename or hit ENTER to abort [.VOC] : ");
+        ASSERT_NE(prompt, texts.end());
+        ASSERT_NE(prompt + 1, texts.end());
+        EXPECT_EQ(prompt[1], c.last_text);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), question), c.read_only ? 0 : 1);
+
+        // The old file keeps its own spelling; the clip file stays unless it was saved.
+        const bytes clip = clip_of(input, 40, 50);
+        std::vector<std::string> files = {"IN.VOC", "KDSUB.VOC", "old.voc"};
+        if (!c.replaced) {
+            files.insert(files.begin(), "CLPKEL.VOC");
+            EXPECT_EQ(read_bytes(dir / "CLPKEL.VOC"), clip);
+        }
+        EXPECT_EQ(list_dir(dir.path()), files);
+        EXPECT_EQ(read_bytes(dir / "old.voc"), c.replaced ? clip : old_file);
+        EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), input);
     }
 }
 

@@ -32,7 +32,7 @@ TEST(Names, TheSpellingTypedComesBeforeTheUpperCasedOneAndAnyOther) {
         {"load", "IN", "Lrec{ENTER}", lower.size(), ""},
         {"save", "IN", "Srec{ENTER}Y", 0, "rec.voc"},
         {"paste", "IN", "P rec{ENTER}", input.size() + 300, ""},
-        {"clip save", "IN", "C  Srec{ENTER}", input.size(), "rec.voc"},
+        {"clip save", "IN", "C  Srec{ENTER}Y", input.size(), "rec.voc"},
     };
     for (const name_case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -1,9 +1,14 @@
-// S, run as the built program: the working copy renamed to the typed name,
+// S, run as the built program: the working copy saved under the typed name,
 // the question before an existing file is replaced, saves that fail or are
-// refused, and the commands that need the working copy after a save.
+// refused, saves to other file systems and over files that keep what they
+// were (S and the clip's Save alike), and the commands that need the
+// working copy after a save.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -219,6 +224,95 @@ TEST(Save, CommandsAfterASaveWorkOnTheSavedRecording) {
             EXPECT_EQ(read_bytes(dir / name), content) << name;
         }
         EXPECT_EQ(list_dir(dir.path()), names);
+    }
+}
+
+// Where the saved name lies and what was there, for S and the clip's Save,
+// by root and by an ordinary user: a name on another file system (reached
+// through SHM, a link to a folder there) is saved to, a replaced file keeps
+// its mode and owner, and a link is saved through.
+TEST(Save, EverySaveReachesAnyFolderAndKeepsWhatTheFileWas) {
+    struct target_case {
+        const char* what;
+        std::string typed;
+        // Makes what lies there before the save, in `dir` and `other`; the
+        // file that is to receive the recording.
+        std::function<fs::path(const fs::path& dir, const fs::path& other)> prepare;
+        bool exists;  // asked about, answered Y
+        bool only_root;
+    };
+    auto file = [](const fs::path& path, mode_t mode, uid_t owner = 0, gid_t group = 0) {
+        write_bytes(path, old_file);
+        EXPECT_EQ(::chown(path.c_str(), owner, group), 0);
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+        return path;
+    };
+    const target_case cases[] = {
+        {"a new name on another file system", "SHM\\NEW", [](auto&, auto& other) { return other / "NEW.VOC"; },
+         false, false},
+        {"a 0600 file on another file system", "SHM\\OLD",
+         [&](auto&, auto& other) { return file(other / "OLD.VOC", 0600); }, true, false},
+        {"a 0600 file", "OLD", [&](auto& dir, auto&) { return file(dir / "OLD.VOC", 0600); }, true, false},
+        {"another user's file", "OLD",
+         [&](auto& dir, auto&) { return file(dir / "OLD.VOC", 0664, 1234, 5678); }, true, true},
+        {"a link", "REC",
+         [&](auto& dir, auto&) {
+             fs::create_directory(dir / "lib");
+             fs::create_symlink("lib/REAL.VOC", dir / "REC.VOC");
+             return file(dir / "lib" / "REAL.VOC", 0640);
+         },
+         true, false},
+        {"a link to another file system", "REC",
+         [&](auto& dir, auto& other) {
+             fs::create_symlink(other / "REAL.VOC", dir / "REC.VOC");
+             return file(other / "REAL.VOC", 0600);
+         },
+         true, false},
+    };
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    for (const bool as_root : {true, false}) {
+        for (const bool clip : {false, true}) {
+            for (const auto& c : cases) {
+                if (c.only_root && !as_root) continue;
+                SCOPED_TRACE(std::string(c.what) + (clip ? ", the clip's Save" : ", S") +
+                             (as_root ? ", as root" : ", as an ordinary user"));
+                temp_dir dir;
+                other_file_system_dir other;
+                write_bytes(dir / "FROGS.VOC", frogs);
+                fs::create_directory_symlink(other.path(), dir / "SHM");
+                const fs::path receiver = c.prepare(dir.path(), other.path());
+                if (!as_root) {
+                    give_to_nobody(dir.path());
+                    give_to_nobody(other.path());
+                }
+                struct stat before {};
+                if (c.exists) {
+                    ASSERT_EQ(::stat(receiver.c_str(), &before), 0);
+                }
+                const std::vector<std::string> files_here = list_dir(dir.path());
+
+                const std::string keys = (clip ? "C  S" : "S") + c.typed + "{ENTER}" + (c.exists ? "Y" : "") + "Q";
+                run_result run = run_as(as_root, dir.path(), {.args = {"FROGS"}, .keys = keys});
+                EXPECT_EQ(run.status, 0) << run.err;
+                EXPECT_EQ(run.bells(), 0);
+                if (!clip) {
+                    EXPECT_EQ(run.trace_with(done_saving).size(), 1u);
+                }
+
+                EXPECT_EQ(read_bytes(receiver), clip ? clip_of(frogs, 40, 50) : frogs);
+                struct stat after {};
+                ASSERT_EQ(::stat(receiver.c_str(), &after), 0);
+                const uid_t runner = as_root ? 0 : NOBODY;
+                EXPECT_EQ(after.st_mode & 07777, c.exists ? before.st_mode & 07777 : 0666 & ~mask);
+                EXPECT_EQ(after.st_uid, c.exists ? before.st_uid : runner);
+                EXPECT_EQ(after.st_gid, c.exists ? before.st_gid : runner);
+                // Links stay links; nothing is left beside the name, and the
+                // working copy and the clip file are gone.
+                EXPECT_EQ(list_dir(dir.path()), files_here);
+                for (const auto& name : list_dir(other.path())) EXPECT_EQ(name.find("COPY"), std::string::npos) << name;
+            }
+        }
     }
 }
 

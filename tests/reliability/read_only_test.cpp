@@ -18,38 +18,6 @@ bytes recording(size_t count, unsigned step) { return make_voc(numbered_samples(
 const bytes input = recording(3000, 7);
 const bytes locked = recording(2000, 5);
 
-constexpr uid_t NOBODY = 65534;
-
-// A copy of the program that the unprivileged user can run, wherever the
-// build folder lies.
-fs::path keldar_for_anyone() {
-    static temp_dir bin;
-    const fs::path program = bin / "keldar";
-    if (!fs::exists(program)) {
-        fs::copy_file(KELDAR_EXE, program);
-        fs::permissions(bin.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
-        fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
-    }
-    return program;
-}
-
-// Runs keldar in `dir` as root, or as an unprivileged user who owns the
-// folder and everything in it.
-run_result run_as(bool as_root, const fs::path& dir, run_options options) {
-    if (as_root) return run_keldar(dir, options);
-    for (const fs::path& path : {dir, dir / "IN.VOC", dir / "LOCKED.VOC", dir / "CLPKEL.VOC"})
-        if (fs::exists(path)) {
-            EXPECT_EQ(::chown(path.c_str(), NOBODY, NOBODY), 0) << path;
-        }
-    options.args.insert(options.args.begin(),
-                        {"--reuid=" + std::to_string(NOBODY), "--regid=" + std::to_string(NOBODY), "--clear-groups",
-                         keldar_for_anyone().string()});
-    options.program = "/usr/bin/setpriv";
-    return run_keldar(dir, options);
-}
-
 struct read_only_case {
     std::string label;
     std::vector<std::string> args;

@@ -20,7 +20,7 @@ TEST(ReplacedNames, ASaveOverAFileInAnotherCaseKeepsItsSpelling) {
     };
     const save_case cases[] = {
         {"save", "SFROGS{ENTER}Y", false},
-        {"clip save", "C  SFROGS{ENTER}", true},
+        {"clip save", "C  SFROGS{ENTER}Y", true},
     };
     const bytes input = recording(3000, 7);
     for (const save_case& c : cases) {
@@ -34,13 +34,7 @@ TEST(ReplacedNames, ASaveOverAFileInAnotherCaseKeepsItsSpelling) {
         const auto names = list_dir(dir.path());
         EXPECT_EQ(std::count(names.begin(), names.end(), "frogs.voc"), 1) << testing::PrintToString(names);
         EXPECT_EQ(std::count(names.begin(), names.end(), "FROGS.VOC"), 0) << testing::PrintToString(names);
-        const bytes saved = read_bytes(dir / "frogs.voc");
-        if (c.clip) {
-            EXPECT_EQ(block_length(saved), saved.size() - 31);
-            EXPECT_LT(saved.size(), input.size());
-        } else {
-            EXPECT_EQ(saved, input);
-        }
+        EXPECT_EQ(read_bytes(dir / "frogs.voc"), c.clip ? clip_of(input, 40, 50) : input);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "support/files.h"
 
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -16,6 +18,46 @@ temp_dir::temp_dir() {
 temp_dir::~temp_dir() {
     std::error_code ignored;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+namespace {
+
+dev_t device_of(const fs::path& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) throw std::runtime_error("cannot stat " + path.string());
+    return info.st_dev;
+}
+
+fs::path new_folder_in(const fs::path& parent) {
+    std::string pattern = (parent / "keldar-other-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed in " + parent.string());
+    return pattern;
+}
+
+}  // namespace
+
+other_file_system_dir::other_file_system_dir() {
+    const dev_t tests = device_of(fs::temp_directory_path());
+    if (fs::is_directory("/dev/shm") && device_of("/dev/shm") != tests) {
+        path_ = new_folder_in("/dev/shm");
+        return;
+    }
+    path_ = new_folder_in(fs::temp_directory_path());
+    if (::mount("keldar-test", path_.c_str(), "tmpfs", 0, "size=64m") != 0) {
+        fs::remove(path_);
+        throw std::runtime_error("no other file system: /dev/shm is on the tests' own and a tmpfs cannot be mounted");
+    }
+    mounted_ = true;
+}
+
+other_file_system_dir::~other_file_system_dir() {
+    std::error_code ignored;
+    if (mounted_) {
+        ::umount2(path_.c_str(), MNT_DETACH);
+        fs::remove(path_, ignored);
+        return;
+    }
     fs::remove_all(path_, ignored);
 }
 

@@ -25,6 +25,24 @@ private:
     fs::path path_;
 };
 
+// A new empty folder on another file system than temp_dir's, where a rename
+// from a temp_dir cannot reach: under /dev/shm when that lies on another
+// one, otherwise on a tmpfs mounted for it (which needs root). Deleted, and
+// unmounted, when the object goes. Throws when neither can be had.
+class other_file_system_dir {
+public:
+    other_file_system_dir();
+    ~other_file_system_dir();
+    other_file_system_dir(const other_file_system_dir&) = delete;
+    other_file_system_dir& operator=(const other_file_system_dir&) = delete;
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+};
+
 // Runs the process inside `dir` as its current directory while alive.
 class scoped_cwd {
 public:

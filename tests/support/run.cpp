@@ -76,6 +76,43 @@ run_result run_keldar(const fs::path& dir, const run_options& options) {
     return result;
 }
 
+namespace {
+
+// A copy of the program that the unprivileged user can run, wherever the
+// build folder lies.
+fs::path keldar_for_anyone() {
+    static temp_dir bin;
+    static std::once_flag copied;
+    const fs::perms for_anyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec;
+    std::call_once(copied, [&] {
+        fs::copy_file(KELDAR_EXE, bin / "keldar");
+        fs::permissions(bin.path(), for_anyone);
+        fs::permissions(bin / "keldar", for_anyone);
+    });
+    return bin / "keldar";
+}
+
+}  // namespace
+
+void give_to_nobody(const fs::path& path) {
+    if (::lchown(path.c_str(), NOBODY, NOBODY) != 0) throw std::runtime_error("cannot chown " + path.string());
+    if (!fs::is_directory(fs::symlink_status(path))) return;
+    for (const auto& entry : fs::recursive_directory_iterator(path))
+        if (::lchown(entry.path().c_str(), NOBODY, NOBODY) != 0)
+            throw std::runtime_error("cannot chown " + entry.path().string());
+}
+
+run_result run_as(bool as_root, const fs::path& dir, run_options options) {
+    if (as_root) return run_keldar(dir, options);
+    give_to_nobody(dir);
+    options.args.insert(options.args.begin(),
+                        {"--reuid=" + std::to_string(NOBODY), "--regid=" + std::to_string(NOBODY), "--clear-groups",
+                         keldar_for_anyone().string()});
+    options.program = "/usr/bin/setpriv";
+    return run_keldar(dir, options);
+}
+
 std::string limit_toggle_script(size_t limit) {
     return "if [ \"$(prlimit --pid $PPID --fsize --noheadings --raw -o SOFT)\" = unlimited ]; then\n"
            "  exec prlimit --pid $PPID --fsize=" + std::to_string(limit) + ":\n"

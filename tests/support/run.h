@@ -40,6 +40,16 @@ std::string keldar_without_player();
 // editor never runs one from its current folder.
 run_result run_keldar(const fs::path& dir, const run_options& options);
 
+// The unprivileged user that permission tests run as too, where root's
+// exemption from the file modes matters.
+constexpr unsigned NOBODY = 65534;
+// Gives `path` and everything in it (links themselves, never what they
+// lead to) to NOBODY.
+void give_to_nobody(const fs::path& path);
+// run_keldar as root, or (as_root false) through setpriv as NOBODY, who is
+// given `dir` and everything in it first.
+run_result run_as(bool as_root, const fs::path& dir, run_options options);
+
 // The bundled sample recording.
 fs::path sample_voc();
 
