@@ -13,6 +13,7 @@
 #include "command/help.h"
 #include "edit/clip_pass.h"
 #include "edit/cut.h"
+#include "edit/effects.h"
 #include "edit/filter.h"
 #include "edit/paste.h"
 #include "edit/reverse.h"
@@ -246,6 +247,7 @@ int keldar_main(int argc, char** argv) {
             case 'H': on_working_copy([] { play(WORKING_COPY); }); break;
             case 'R': on_working_copy(reversefile); break;
             case 'F': on_working_copy(filter); break;
+            case 'E': on_working_copy(effects); break;
             case 'M': on_working_copy(change_sampling); break;
             case 'C': on_working_copy(cut); break;
             case 'P': on_working_copy(paste); break;
