@@ -18,6 +18,8 @@
 #include "platform/graphics.h"
 #include "platform/keys.h"
 #include "state/globals.h"
+#include "voice/replace.h"
+#include "voice/view.h"
 #include "voice/voice_file.h"
 #include "window/popup.h"
 #include "window/status_line.h"
@@ -63,11 +65,7 @@ uint8_t faded(uint8_t s, int64_t step, int64_t steps) {
 
 namespace {
 
-int64_t samples_in_working_copy() {
-    dos::file_status status{};
-    dos::stat(WORKING_COPY, &status);
-    return std::max<int64_t>(samples_in(status.st_size), 0);
-}
+int64_t samples_in_working_copy() { return std::max<int64_t>(samples_in(working_copy_size()), 0); }
 
 // What a measuring pass finds over the whole recording.
 struct sample_totals {
@@ -138,7 +136,7 @@ void effect_pass(const char* name, const sample_change& change) {
         accepted = static_cast<int32_t>(std::fwrite(chunk, 1, static_cast<size_t>(delivered), clip));
         total += delivered;
 
-        draw_progress(row, total * static_cast<double>(time_scale) / accuracy);
+        draw_progress(row, position_column(shown_view, total));
 
         if (kbhit() && getch() == KEY_ESC) aborted = true;
     }
@@ -206,7 +204,7 @@ void fade(bool in) {
         in ? "FADE IN" : "FADE OUT", "Enter length in ms or ENTER to abort : ", 7, std::nullopt, 0, LONGEST_FADE_MS);
     if (!length_ms) return;
     const int64_t count = samples_in_working_copy();
-    const int64_t steps = fade_samples(*length_ms, sound_header[30], count);
+    const int64_t steps = fade_samples(*length_ms, sound_header[TIME_CONSTANT_AT], count);
     if (in) {
         effect_pass("fade in", [steps](uint8_t* samples, int32_t n, int64_t first) {
             for (int64_t i = first; i < std::min(first + n, steps); ++i)
