@@ -6,6 +6,7 @@
 
 #include "platform/dos.h"
 #include "platform/numeric.h"
+#include "sound/sound_file.h"
 #include "state/globals.h"
 #include "voc/voice_reader.h"
 #include "voice/replace.h"
@@ -74,10 +75,6 @@ std::string conversion_note(const std::string& shown_name, const voc::voice_file
            formats + (summary.formats.empty() ? ", " : ", " + rates) + " -> one 8-bit mono block";
 }
 
-std::string too_many_samples(const std::string& shown_name) {
-    return shown_name + " holds more than the " + with_thousands(MOST_SAMPLES) + " samples of one block";
-}
-
 bool read_whole(FILE* file, uint64_t size, std::vector<uint8_t>& content) {
     content.resize(size);
     return fseeko(file, 0, SEEK_SET) == 0 && std::fread(content.data(), 1, size, file) == size;
@@ -110,6 +107,18 @@ bool write_all(FILE* file, const std::vector<uint8_t>& bytes) {
 }
 
 }  // namespace
+
+std::string too_many_samples(const std::string& shown_name) {
+    return shown_name + " holds more than the " + with_thousands(MOST_SAMPLES) + " samples of one block";
+}
+
+std::string refusal_of_read(const std::string& shown_name, bool too_long, const std::optional<voc::voice_sound>& sound,
+                            const std::string& error) {
+    if (too_long) return too_many_samples(shown_name);
+    if (!sound) return shown_name + " cannot be converted: " + error;
+    if (sound->frames() == 0) return shown_name + " holds no sound to edit";
+    return "";
+}
 
 bool is_converted_layout(std::span<const uint8_t> file) {
     return converted_layout(file.size(), [file](uint64_t offset, uint8_t* into, std::size_t count) {
@@ -149,28 +158,17 @@ converted_file convert_voice_file(std::span<const uint8_t> content, const std::s
     // Stereo takes two samples a frame until it is made mono.
     const voc::voice_read_result read =
         voc::read_voice(content, 2 * static_cast<std::size_t>(MOST_SAMPLES), MOST_SAMPLES);
-    if (read.too_long) {
-        result.refusal = too_many_samples(shown_name);
-        return result;
-    }
-    if (!read.sound) {
-        result.refusal = shown_name + " cannot be converted: " + read.error;
-        return result;
-    }
+    result.refusal = refusal_of_read(shown_name, read.too_long, read.sound, read.error);
+    if (!result.refusal.empty()) return result;
     const voc::voice_sound& sound = *read.sound;
-    if (sound.frames() == 0) {
-        result.refusal = shown_name + " holds no sound to edit";
-        return result;
-    }
     std::vector<uint8_t> samples;
     samples.reserve(sound.frames());
-    for (std::size_t frame = 0; frame < sound.frames(); ++frame) {
-        int32_t s = sound.samples[frame * static_cast<std::size_t>(sound.channels)];
-        if (sound.channels == 2) s = (s + sound.samples[frame * 2 + 1]) >> 1;
-        samples.push_back(static_cast<uint8_t>((s >> 8) + 128));
-    }
+    for (std::size_t frame = 0; frame < sound.frames(); ++frame)
+        samples.push_back(eight_bit_sample(
+            sound::mono_sample(&sound.samples[frame * static_cast<std::size_t>(sound.channels)], sound.channels)));
     result.file = one_block_file(nearest_time_constant(sound.rate_hz), samples);
     result.note = conversion_note(shown_name, read.summary);
+    result.rate_hz = sound.rate_hz;
     return result;
 }
 

@@ -13,9 +13,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "voc/voice_reader.h"
 
 // Whether a file is converted, rather than taken byte for byte as the DOS
 // editor took every file. It is taken as it is when it is not a voice file,
@@ -36,7 +39,18 @@ struct converted_file {
     std::vector<uint8_t> file;  // the one-block file; empty when refused
     std::string refusal;        // why it cannot be converted, naming the file
     std::string note;           // what was converted, for the status line
+    uint32_t rate_hz = 0;       // the rate the file was made at, which the byte only comes near
 };
+
+// A 16-bit sample in 8 bits: (s >> 8) + 128.
+constexpr uint8_t eight_bit_sample(int16_t sample) { return static_cast<uint8_t>((sample >> 8) + 128); }
+
+// The refusal of a file that would not fit one block.
+std::string too_many_samples(const std::string& shown_name);
+// The refusal of a file whose reading was `too_long`, or gave no `sound`
+// (for `error`) or one without a frame; empty when it can be converted.
+std::string refusal_of_read(const std::string& shown_name, bool too_long, const std::optional<voc::voice_sound>& sound,
+                            const std::string& error);
 
 // The conversion of `content`, the whole file shown as `shown_name`.
 converted_file convert_voice_file(std::span<const uint8_t> content, const std::string& shown_name);

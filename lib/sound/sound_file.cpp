@@ -1,0 +1,269 @@
+#include "sound/sound_file.h"
+
+#include <sndfile.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace sound {
+
+namespace {
+
+// The bytes libsndfile reads, through its virtual I/O: a file in memory or
+// an open stream.
+struct memory_source {
+    std::span<const uint8_t> file;
+    sf_count_t position = 0;
+};
+
+sf_count_t memory_length(void* user) { return static_cast<sf_count_t>(static_cast<memory_source*>(user)->file.size()); }
+
+sf_count_t memory_seek(sf_count_t offset, int whence, void* user) {
+    auto& source = *static_cast<memory_source*>(user);
+    const sf_count_t size = static_cast<sf_count_t>(source.file.size());
+    sf_count_t base = whence == SEEK_CUR ? source.position : whence == SEEK_END ? size : 0;
+    if (offset < -base || offset > INT64_MAX - base) return -1;
+    source.position = base + offset;
+    return source.position;
+}
+
+sf_count_t memory_read(void* into, sf_count_t count, void* user) {
+    auto& source = *static_cast<memory_source*>(user);
+    const sf_count_t size = static_cast<sf_count_t>(source.file.size());
+    if (count <= 0 || source.position >= size) return 0;
+    const sf_count_t given = std::min(count, size - source.position);
+    std::memcpy(into, source.file.data() + source.position, static_cast<std::size_t>(given));
+    source.position += given;
+    return given;
+}
+
+sf_count_t no_write(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t memory_tell(void* user) { return static_cast<memory_source*>(user)->position; }
+
+sf_count_t stream_length(void* user) {
+    FILE* stream = static_cast<FILE*>(user);
+    const off_t here = ftello(stream);
+    if (here < 0 || fseeko(stream, 0, SEEK_END) != 0) return -1;
+    const off_t end = ftello(stream);
+    fseeko(stream, here, SEEK_SET);
+    return end;
+}
+
+sf_count_t stream_seek(sf_count_t offset, int whence, void* user) {
+    FILE* stream = static_cast<FILE*>(user);
+    if (fseeko(stream, static_cast<off_t>(offset), whence) != 0) return -1;
+    return ftello(stream);
+}
+
+sf_count_t stream_read(void* into, sf_count_t count, void* user) {
+    if (count <= 0) return 0;
+    return static_cast<sf_count_t>(std::fread(into, 1, static_cast<std::size_t>(count), static_cast<FILE*>(user)));
+}
+
+sf_count_t stream_tell(void* user) { return ftello(static_cast<FILE*>(user)); }
+
+// The library's own name, up to its parenthesis: "IFF (Amiga IFF/SVX8/SV16)"
+// is "IFF".
+std::string library_name(SNDFILE* file, int format) {
+    SF_FORMAT_INFO info{};
+    info.format = format;
+    if (sf_command(file, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name) return "sound";
+    std::string name = info.name;
+    if (const std::size_t open = name.find(" ("); open != std::string::npos) name.resize(open);
+    return name;
+}
+
+std::string container_name(SNDFILE* file, int format) {
+    const int major = format & SF_FORMAT_TYPEMASK, sub = format & SF_FORMAT_SUBMASK;
+    switch (major) {
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX: return "WAV";
+        case SF_FORMAT_OGG: return sub == SF_FORMAT_VORBIS ? "Ogg Vorbis" : sub == SF_FORMAT_OPUS ? "Opus" : "Ogg";
+        case SF_FORMAT_MPEG:
+            return sub == SF_FORMAT_MPEG_LAYER_I ? "MP1" : sub == SF_FORMAT_MPEG_LAYER_II ? "MP2" : "MP3";
+        default: return library_name(file, major);
+    }
+}
+
+std::string coding_name(SNDFILE* file, int format) {
+    switch (const int sub = format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_DPCM_8: return "8-bit";
+        case SF_FORMAT_PCM_16:
+        case SF_FORMAT_DPCM_16: return "16-bit";
+        case SF_FORMAT_PCM_24: return "24-bit";
+        case SF_FORMAT_PCM_32: return "32-bit";
+        case SF_FORMAT_FLOAT: return "32-bit float";
+        case SF_FORMAT_DOUBLE: return "64-bit float";
+        case SF_FORMAT_ULAW: return "mu-law";
+        case SF_FORMAT_ALAW: return "A-law";
+        case SF_FORMAT_IMA_ADPCM: return "IMA ADPCM";
+        case SF_FORMAT_MS_ADPCM: return "MS ADPCM";
+        case SF_FORMAT_GSM610: return "GSM 6.10";
+        // A lossy codec has no sample size of its own.
+        case SF_FORMAT_VORBIS:
+        case SF_FORMAT_OPUS:
+        case SF_FORMAT_MPEG_LAYER_I:
+        case SF_FORMAT_MPEG_LAYER_II:
+        case SF_FORMAT_MPEG_LAYER_III: return "";
+        default: return library_name(file, sub);
+    }
+}
+
+// floor(x * 32,768), held to 16 bits; a sample that is no number is silence.
+int16_t sixteen_bits(double x) {
+    if (std::isnan(x)) return 0;
+    const double scaled = std::floor(x * 32768.0);
+    if (scaled <= -32768.0) return -32768;
+    if (scaled >= 32767.0) return 32767;
+    return static_cast<int16_t>(scaled);
+}
+
+// The library's error, as one line without its closing full stop.
+std::string library_error(SNDFILE* file) {
+    std::string error = sf_strerror(file);
+    for (char& c : error)
+        if (c == '\n' || c == '\r') c = ' ';
+    while (!error.empty() && (error.back() == '.' || error.back() == ' ')) error.pop_back();
+    return error.empty() ? "the sound library cannot read it" : error;
+}
+
+sound_read_result read_opened(SNDFILE* file, const SF_INFO& info, std::size_t frame_limit, int most_channels) {
+    sound_read_result result;
+    result.recognised = true;
+    result.format = {container_name(file, info.format), coding_name(file, info.format), info.channels,
+                     info.samplerate > 0 ? static_cast<uint32_t>(info.samplerate) : 0};
+    if (info.channels < 1) {
+        result.error = "it holds no channels";
+        return result;
+    }
+    if (info.samplerate < static_cast<int>(voc::lowest_rate_hz) ||
+        info.samplerate > static_cast<int>(voc::highest_rate_hz)) {
+        result.error = "a rate of " + std::to_string(info.samplerate) + " Hz";
+        return result;
+    }
+    if (most_channels == 0) return result;
+
+    const int channels = info.channels;
+    const int kept_channels = channels > most_channels ? 1 : channels;
+    voc::voice_sound sound;
+    sound.rate_hz = static_cast<uint32_t>(info.samplerate);
+    sound.channels = kept_channels;
+    const sf_count_t chunk_frames = std::max(1, 65536 / channels);
+    std::vector<double> chunk(static_cast<std::size_t>(chunk_frames) * static_cast<std::size_t>(channels));
+    std::vector<int16_t> frame(static_cast<std::size_t>(channels));
+    std::size_t frames = 0;
+    for (;;) {
+        const sf_count_t got = sf_readf_double(file, chunk.data(), chunk_frames);
+        if (got <= 0) break;
+        if (static_cast<std::size_t>(got) > frame_limit - frames) {
+            result.too_long = true;
+            result.error = "longer than the " + std::to_string(frame_limit) + " frames the reader takes";
+            return result;
+        }
+        frames += static_cast<std::size_t>(got);
+        for (sf_count_t f = 0; f < got; ++f) {
+            const double* from = chunk.data() + f * channels;
+            if (kept_channels == channels) {
+                for (int c = 0; c < channels; ++c) sound.samples.push_back(sixteen_bits(from[c]));
+            } else {
+                for (int c = 0; c < channels; ++c) frame[static_cast<std::size_t>(c)] = sixteen_bits(from[c]);
+                sound.samples.push_back(mono_sample(frame.data(), channels));
+            }
+        }
+    }
+    if (sf_error(file) != SF_ERR_NO_ERROR && frames == 0) {
+        result.error = library_error(file);
+        return result;
+    }
+    result.sound = std::move(sound);
+    return result;
+}
+
+bool is_voice_file(std::span<const uint8_t> head) {
+    return head.size() >= voc::identification.size() &&
+           std::memcmp(head.data(), voc::identification.data(), voc::identification.size()) == 0;
+}
+
+// `most_channels` 0: the format only, no samples read.
+sound_read_result read_through(SF_VIRTUAL_IO& io, void* user, std::span<const uint8_t> head, std::size_t frame_limit,
+                               int most_channels) {
+    sound_read_result result;
+    // The editor's own reader knows voice files better than the library.
+    if (is_voice_file(head)) return result;
+    SF_INFO info{};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, user);
+    if (!file) {
+        result.recognised = has_sound_file_header(head);
+        if (result.recognised) result.error = library_error(nullptr);
+        return result;
+    }
+    result = read_opened(file, info, frame_limit, most_channels);
+    sf_close(file);
+    return result;
+}
+
+sound_read_result read_stream(FILE* stream, std::size_t frame_limit, int most_channels) {
+    uint8_t head[32];
+    std::size_t got = 0;
+    if (fseeko(stream, 0, SEEK_SET) == 0) got = std::fread(head, 1, sizeof head, stream);
+    if (fseeko(stream, 0, SEEK_SET) != 0) {
+        sound_read_result result;
+        result.error = std::strerror(errno);
+        return result;
+    }
+    SF_VIRTUAL_IO io{stream_length, stream_seek, stream_read, no_write, stream_tell};
+    return read_through(io, stream, std::span<const uint8_t>(head, got), frame_limit, most_channels);
+}
+
+}  // namespace
+
+std::string channels_text(int channels) {
+    if (channels == 1) return "mono";
+    if (channels == 2) return "stereo";
+    return std::to_string(channels) + "-channel";
+}
+
+std::string sound_format::layout() const { return (coding.empty() ? "" : coding + " ") + channels_text(channels); }
+
+std::string sound_format::contents() const { return coding.empty() ? container + " " + layout() : layout(); }
+
+bool sound_format::eight_bit_mono() const { return coding == "8-bit" && channels == 1; }
+
+bool has_sound_file_header(std::span<const uint8_t> head) {
+    auto is = [head](std::size_t at, const char* text) {
+        const std::size_t length = std::strlen(text);
+        return head.size() >= at + length && std::memcmp(head.data() + at, text, length) == 0;
+    };
+    return ((is(0, "RIFF") || is(0, "RIFX") || is(0, "RF64")) && is(8, "WAVE")) ||
+           (is(0, "FORM") && (is(8, "AIFF") || is(8, "AIFC"))) || is(0, "fLaC") || is(0, "OggS") || is(0, "ID3");
+}
+
+sound_read_result read_sound_file(std::span<const uint8_t> file, std::size_t frame_limit, int most_channels) {
+    memory_source source{file};
+    SF_VIRTUAL_IO io{memory_length, memory_seek, memory_read, no_write, memory_tell};
+    return read_through(io, &source, file.first(std::min<std::size_t>(file.size(), 32)), frame_limit, most_channels);
+}
+
+sound_read_result read_sound_file(FILE* stream, std::size_t frame_limit, int most_channels) {
+    return read_stream(stream, frame_limit, most_channels);
+}
+
+sound_read_result read_sound_format(FILE* stream) { return read_stream(stream, 0, 0); }
+
+int16_t mono_sample(const int16_t* frame, int channels) {
+    int64_t sum = 0;
+    for (int c = 0; c < channels; ++c) sum += frame[c];
+    // Rounded down, also below zero, where division would round up.
+    int64_t mean = sum / channels;
+    if (sum % channels != 0 && sum < 0) --mean;
+    return static_cast<int16_t>(mean);
+}
+
+}  // namespace sound
