@@ -210,7 +210,8 @@ int keldar_main(int argc, char** argv) {
     if (argc > 3) parse_switch(argv[3]);
     refuse_unusable_switches();
 
-    FILE* test = dos::fopen(filename.c_str(), "rb+");
+    // Only read: a read-only recording is edited in its working copy.
+    FILE* test = dos::fopen(filename.c_str(), "rb");
     if (!test) fatal(1, "\n\rCould not find %s\n\rEnter the correct full name again.\n\r", typed_name.c_str());
     dos::fclose(test);
     dos::file_status status{};

@@ -45,7 +45,8 @@ void loadfile() {
     }
     name = with_default_extension(name);
 
-    FILE* test = dos::fopen(name.c_str(), "rb+");
+    // Only read: a read-only recording is edited in its working copy.
+    FILE* test = dos::fopen(name.c_str(), "rb");
     if (!test) {
         refuse_in_window(window, "Error opening " + name + ".  Hit any key to continue.");
         return;

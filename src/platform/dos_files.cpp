@@ -342,8 +342,26 @@ FILE* fopen(const char* name, const char* mode) {
     // Close-on-exec, so the player never inherits the program's files.
     std::string mode_text = mode;
     if (mode_text.find('e') == std::string::npos) mode_text += 'e';
-    FILE* stream = std::fopen(path.c_str(), mode_text.c_str());
-    if (!stream || mode[0] != 'r') return stream;
+    if (mode[0] != 'r') return std::fopen(path.c_str(), mode_text.c_str());
+
+    // An existing file, as DOS opened one: a directory is not (reading it
+    // would fail at the first read), and a FIFO is not waited for.
+    const int fd = ::open(path.c_str(), (writing ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct ::stat info;
+    const bool opened = ::fstat(fd, &info) == 0;
+    if (!opened || S_ISDIR(info.st_mode)) {
+        const int error = opened ? EISDIR : errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* stream = ::fdopen(fd, mode);
+    if (!stream) {
+        ::close(fd);
+        return nullptr;
+    }
     std::unique_ptr<char[]> buffer(new char[READ_BUFFER_SIZE]);
     if (std::setvbuf(stream, buffer.get(), _IOFBF, READ_BUFFER_SIZE) == 0) stream_buffers()[stream] = std::move(buffer);
     return stream;

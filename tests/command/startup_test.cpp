@@ -86,11 +86,11 @@ TEST(StartUp, ANameWithADotInItsDirectoryGetsNoExtension) {
     EXPECT_EQ(text_at(run, 150, 25), "..\\FROG");
 }
 
-TEST(StartUp, AMissingOrReadOnlyFileIsReportedWithTheNameAsTyped) {
+// A read-only file opens (tests/reliability/read_only_test.cpp).
+TEST(StartUp, AMissingFileOrAFolderIsReportedWithTheNameAsTyped) {
     temp_dir dir;
-    write_bytes(dir / "LOCKED.VOC", small_recording());
-    fs::permissions(dir / "LOCKED.VOC", fs::perms::owner_read);
-    for (std::string typed : {"nothere", "locked"}) {
+    fs::create_directory(dir / "SUB.VOC");
+    for (std::string typed : {"nothere", "sub"}) {
         run_result run = run_keldar(dir.path(), {.args = {typed}, .keys = "Q"});
         std::string upper = typed;
         for (auto& ch : upper) ch = static_cast<char>(toupper(ch));

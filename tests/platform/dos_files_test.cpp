@@ -155,6 +155,22 @@ TEST_F(DosFiles, AReadOnlyFileIsNotOpenedForWritingOrUpdate) {
     EXPECT_EQ(read_bytes(dir / "locked.voc"), bytes{7});
 }
 
+// Opened for reading as DOS opened files: a directory is no file, and a FIFO
+// with nobody writing to it is opened at once, never waited for.
+TEST_F(DosFiles, OpeningToReadTakesNoDirectoryAndWaitsForNoFifo) {
+    fs::create_directory(dir / "sub.voc");
+    ASSERT_EQ(::mkfifo((dir / "pipe.voc").c_str(), 0644), 0);
+    for (const char* mode : {"rb", "rb+"}) {
+        SCOPED_TRACE(mode);
+        errno = 0;
+        EXPECT_EQ(dos::fopen("SUB.VOC", mode), nullptr);
+        EXPECT_EQ(errno, EISDIR);
+        FILE* fifo = dos::fopen("PIPE.VOC", mode);
+        ASSERT_NE(fifo, nullptr);
+        dos::fclose(fifo);
+    }
+}
+
 TEST_F(DosFiles, AnOwnFileIsMadeAnewWhateverHasItsName) {
     enum class before { nothing, file, read_only_file, symbolic_link, dangling_link, hard_link, directory };
     struct own_case {
