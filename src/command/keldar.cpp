@@ -31,7 +31,7 @@
 #include "platform/numeric.h"
 #include "state/globals.h"
 #include "voc/voice_reader.h"
-#include "voice/conversion.h"
+#include "voice/admission.h"
 #include "voice/draw_sound.h"
 #include "voice/history.h"
 #include "voice/replace.h"
@@ -210,32 +210,33 @@ int keldar_main(int argc, char** argv) {
     if (argc > 3) parse_switch(argv[3]);
     refuse_unusable_switches();
 
-    // Only read: a read-only recording is edited in its working copy.
-    FILE* test = dos::fopen(filename.c_str(), "rb");
-    if (!test) fatal(1, "\n\rCould not find %s\n\rEnter the correct full name again.\n\r", typed_name.c_str());
-    dos::fclose(test);
-    dos::file_status status{};
-    if (dos::stat(filename.c_str(), &status) == 0 && status.st_size < SMALLEST_VOICE_FILE)
-        keldar_fatal(1, "%s is not a voice file: it holds %d bytes, fewer than the 32 of a header",
-                     upper_case_utf8(given).c_str(), static_cast<int>(status.st_size));
-
-    if (const char* own = editor_file_reached_by(filename.c_str()))
-        keldar_fatal(1, "%s is a file the editor writes and deletes: copy the recording to another name first", own);
-
-    // A copy that fails shows as a working copy that cannot be opened, even
-    // when a KDSUB.VOC left from an earlier run is still there to open.
-    // Its note and its refusal name it as the main screen does.
+    // Its note and its refusals name it as the main screen does.
     std::string shown_name = filename;
     strupr(shown_name.data());
-    const editable_copy copy = make_editable_copy(filename.c_str(), WORKING_COPY, shown_name);
-    if (copy.outcome == copy_outcome::refused) keldar_fatal(1, "%s", dos::linux_name(copy.message).c_str());
-    if (copy.outcome == copy_outcome::made) open_working_copy();
+    admitted_file admitted = admit_file(filename, shown_name, taken_as::recording);
+    switch (admitted.verdict) {
+        case admission::unopened:
+            fatal(1, "\n\rCould not find %s\n\rEnter the correct full name again.\n\r", typed_name.c_str());
+        case admission::not_voice_file:
+            keldar_fatal(1, "%s is not a voice file: it holds %d bytes, fewer than the %d of a header",
+                         upper_case_utf8(given).c_str(), static_cast<int>(admitted.size), HEADER_SIZE);
+        case admission::editor_file:
+            keldar_fatal(1, "%s is a file the editor writes and deletes: copy the recording to another name first",
+                         admitted.own_file);
+        case admission::refused: keldar_fatal(1, "%s", dos::linux_name(admitted.message).c_str());
+        case admission::unreadable:
+        case admission::as_it_is:
+        case admission::converted: break;
+    }
+    // A copy that fails shows as a working copy that cannot be opened, even
+    // when a KDSUB.VOC left from an earlier run is still there to open.
+    if (make_editable_copy(admitted, filename.c_str(), WORKING_COPY)) open_working_copy();
     if (!main_fptr) fatal(1, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r");
 
     console_set_quit_handler(quit_from_outside);
 
     draw_sound();
-    show_conversion_note(copy.message);
+    if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
     while (kbhit()) getch();
 
     done = 0;

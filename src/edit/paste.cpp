@@ -10,7 +10,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "state/globals.h"
-#include "voice/conversion.h"
+#include "voice/admission.h"
 #include "voice/replace.h"
 #include "voice/view.h"
 #include "voice/voice_file.h"
@@ -42,22 +42,28 @@ void pastefile(std::string& name) {
     name = with_default_extension(name);
 
     // The scratch file is emptied before the paste file is read.
-    if (const char* own = private_file_reached_by(name.c_str())) {
-        show_status_error(
-            ("Cannot paste " + std::string(own) + ": the editor uses that file. Hit any key to continue.").c_str());
-        return;
+    admitted_file admitted = admit_file(name, name, taken_as::paste);
+    FILE* pasted = admitted.stream;
+    switch (admitted.verdict) {
+        case admission::editor_file:
+            show_status_error(("Cannot paste " + std::string(admitted.own_file) +
+                               ": the editor uses that file. Hit any key to continue.")
+                                  .c_str());
+            return;
+        case admission::unopened:
+        case admission::unreadable: show_status_error("Error opening paste file. Hit any key to continue."); return;
+        case admission::refused: show_status_error((admitted.message + ". Hit any key to continue.").c_str()); return;
+        case admission::converted:
+            pasted = open_conversion(admitted);
+            if (!pasted) {
+                show_status_error("Error opening tmp file. Disk Full? Hit any key to continue.");
+                return;
+            }
+            break;
+        case admission::not_voice_file:  // a recording's refusal only
+        case admission::as_it_is: break;
     }
-
-    // "rb+": a file that could not be written is not pasted either.
-    FILE* pasted = dos::fopen(name.c_str(), "rb+");
-    if (!pasted) {
-        show_status_error("Error opening paste file. Hit any key to continue.");
-        return;
-    }
-    dos::stat(name.c_str(), &info);
-    std::string conversion_note;
-    if (!take_converted_paste(name, pasted, conversion_note)) return;
-    const int64_t pasted_samples = samples_in(info.st_size);
+    const int64_t pasted_samples = samples_in(admitted.size);
     const int32_t position = column_position(shown_view, paste_x);
 
     // Nothing goes in at a position past the terminator.
@@ -104,5 +110,5 @@ void pastefile(std::string& name) {
                           .reopen_failure = COULD_NOT_OPEN_WORKING_COPY,
                           .status_line = status_after_replacement::cleared,
                           .change = "paste"});
-    show_conversion_note(conversion_note);
+    if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
 }

@@ -7,7 +7,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "state/globals.h"
-#include "voice/conversion.h"
+#include "voice/admission.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "window/popup.h"
@@ -45,31 +45,29 @@ void loadfile() {
     }
     name = with_default_extension(name);
 
-    // Only read: a read-only recording is edited in its working copy.
-    FILE* test = dos::fopen(name.c_str(), "rb");
-    if (!test) {
-        refuse_in_window(window, "Error opening " + name + ".  Hit any key to continue.");
-        return;
-    }
-    dos::fclose(test);
-    dos::file_status status;
-    if (dos::stat(name.c_str(), &status) != 0 || status.st_size < SMALLEST_VOICE_FILE) {
-        refuse_in_window(window, "Error: " + name + " is not a voice file.  Hit any key to continue.");
-        return;
-    }
-    // The next command would overwrite or delete it under the name on the screen.
-    if (const char* own = editor_file_reached_by(name.c_str())) {
-        refuse_in_window(window, "Error: " + std::string(own) + " is the editor's own file.  Hit any key to continue.");
-        return;
-    }
     // Copied while the window is still open, so that a copy that fails is
     // told there and leaves the working copy as it was. The copy then
     // replaces the working copy as every change does, which keeps the
     // recording before it for undo.
-    const editable_copy copy = make_editable_copy(name.c_str(), SCRATCH_FILE, name);
-    if (copy.outcome != copy_outcome::made) {
-        refuse_in_window(window, (copy.outcome == copy_outcome::refused ? copy.message : "Error copying " + name) +
-                                     ".  Hit any key to continue.");
+    admitted_file admitted = admit_file(name, name, taken_as::recording);
+    std::string refusal;
+    switch (admitted.verdict) {
+        case admission::unopened: refusal = "Error opening " + name; break;
+        case admission::not_voice_file: refusal = "Error: " + name + " is not a voice file"; break;
+        // The next command would overwrite or delete it under the name on the screen.
+        case admission::editor_file:
+            refusal = "Error: " + std::string(admitted.own_file) + " is the editor's own file";
+            break;
+        case admission::refused: refusal = admitted.message; break;
+        case admission::unreadable:
+        case admission::as_it_is:
+        case admission::converted:
+            if (!make_editable_copy(admitted, name.c_str(), SCRATCH_FILE)) refusal = "Error copying " + name;
+            break;
+    }
+    // Each refusal ends as the copy's does.
+    if (!refusal.empty()) {
+        refuse_in_window(window, refusal + ".  Hit any key to continue.");
         return;
     }
     remove_grwindow(window, stdscr);
@@ -85,7 +83,7 @@ void loadfile() {
                           .status_line = status_after_replacement::left_to_caller,
                           .change = "load",
                           .shown_name = name.c_str()});
-    show_conversion_note(copy.message);
+    if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
 }
 
 replace_answer ask_before_replacing(const std::string& name) {

@@ -4,14 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/dos.h"
 #include "platform/numeric.h"
 #include "sound/sound_file.h"
-#include "state/globals.h"
 #include "voc/voice_reader.h"
-#include "voice/replace.h"
 #include "voice/voice_file.h"
-#include "window/status_line.h"
 
 namespace {
 
@@ -21,23 +17,26 @@ namespace {
 constexpr uint64_t LARGEST_CONVERTED_FILE = 4ull * MOST_SAMPLES + (1u << 20);
 
 // The rule over any source of bytes: `read(offset, into, count)` is true
-// when it gave all `count` bytes.
+// when it gave all `count` bytes. A voice file whose chain of blocks cannot
+// be followed is taken as it is.
 template <typename Read>
-bool converted_layout(uint64_t size, Read read) {
+file_layout voice_layout(uint64_t size, Read read) {
     uint8_t head[HEADER_SIZE];
-    if (size < sizeof head || !read(0, head, sizeof head)) return false;
-    if (std::memcmp(head, voc::identification.data(), voc::identification.size()) != 0) return false;
-    if ((head[FIRST_BLOCK_OFFSET_AT] | (head[FIRST_BLOCK_OFFSET_AT + 1] << 8)) != voc::file_header_size) return false;
+    if (size < sizeof head || !read(0, head, sizeof head)) return file_layout::other_kind;
+    if (std::memcmp(head, voc::identification.data(), voc::identification.size()) != 0) return file_layout::other_kind;
+    if ((head[FIRST_BLOCK_OFFSET_AT] | (head[FIRST_BLOCK_OFFSET_AT + 1] << 8)) != voc::file_header_size)
+        return file_layout::other_kind;
     uint8_t last_byte = 0;
-    if (!read(size - 1, &last_byte, 1)) return false;
+    if (!read(size - 1, &last_byte, 1)) return file_layout::as_it_is;
 
     int blocks = 0;
     uint64_t position = voc::file_header_size;
     while (position < size) {
         uint8_t block[4 + 5];  // the block header, and of type 9 the bytes up to the sample size
-        if (!read(position, block, 1)) return false;
+        if (!read(position, block, 1)) return file_layout::as_it_is;
         if (block[0] == voc::terminator) break;
-        if (block[0] > voc::typed_sound_data || size - position < 4 || !read(position, block, 4)) return false;
+        if (block[0] > voc::typed_sound_data || size - position < 4 || !read(position, block, 4))
+            return file_layout::as_it_is;
         uint64_t length = block[1] | (block[2] << 8) | (block[3] << 16);
         if (block[0] == voc::typed_sound_data && size - position > sizeof block &&
             read(position, block, sizeof block)) {
@@ -45,20 +44,20 @@ bool converted_layout(uint64_t size, Read read) {
             const uint64_t stated_end = position + 4 + length;
             const std::size_t there =
                 stated_end < size ? static_cast<std::size_t>(std::min<uint64_t>(4, size - stated_end)) : 0;
-            if (there > 0 && !read(stated_end, after, there)) return false;
+            if (there > 0 && !read(stated_end, after, there)) return file_layout::as_it_is;
             length = voc::typed_block_length(length, block[8], position + 4, size, last_byte == voc::terminator,
                                              {after, there});
         }
-        if (length > size - position - 4) return false;
+        if (length > size - position - 4) return file_layout::as_it_is;
         position += 4 + length;
         ++blocks;
     }
     const bool one_block_layout = head[BLOCK_TYPE_AT] == voc::sound_data && head[PACK_AT] == 0 && blocks == 1;
-    return !one_block_layout;
+    return one_block_layout ? file_layout::as_it_is : file_layout::converted;
 }
 
-bool is_converted_file(FILE* file, uint64_t size) {
-    return converted_layout(size, [file](uint64_t offset, uint8_t* into, std::size_t count) {
+file_layout voice_layout_of(FILE* file, uint64_t size) {
+    return voice_layout(size, [file](uint64_t offset, uint8_t* into, std::size_t count) {
         return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(into, 1, count, file) == count;
     });
 }
@@ -80,31 +79,26 @@ bool read_whole(FILE* file, uint64_t size, std::vector<uint8_t>& content) {
     return fseeko(file, 0, SEEK_SET) == 0 && std::fread(content.data(), 1, size, file) == size;
 }
 
-uint64_t size_of(FILE* file) {
-    if (fseeko(file, 0, SEEK_END) != 0) return 0;
-    const off_t size = ftello(file);
-    return size > 0 ? static_cast<uint64_t>(size) : 0;
-}
-
-// Whether `file`, of `size` bytes, is converted, and then its conversion.
-// False when it cannot be read.
-bool convert_if_needed(FILE* file, uint64_t size, const std::string& shown_name, bool& converted,
-                       converted_file& result) {
-    converted = is_converted_file(file, size);
-    if (!converted) return true;
+// The voice files' decoder: the whole file through the shared voice reader.
+converted_file convert_voice_stream(FILE* file, uint64_t size, const std::string& shown_name) {
+    converted_file result;
     if (size > LARGEST_CONVERTED_FILE) {
         result.refusal = too_many_samples(shown_name);
-        return true;
+        return result;
     }
     std::vector<uint8_t> content;
-    if (!read_whole(file, size, content)) return false;
-    result = convert_voice_file(content, shown_name);
-    return true;
+    if (!read_whole(file, size, content)) {
+        result.unreadable = true;
+        return result;
+    }
+    return convert_voice_file(content, shown_name);
 }
 
-bool write_all(FILE* file, const std::vector<uint8_t>& bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-}
+// The readers a file may need, asked in this order; the first that knows
+// its kind decides. A new format is one more decoder here.
+constexpr sound_decoder DECODERS[] = {
+    {voice_layout_of, convert_voice_stream},
+};
 
 }  // namespace
 
@@ -121,11 +115,11 @@ std::string refusal_of_read(const std::string& shown_name, bool too_long, const 
 }
 
 bool is_converted_layout(std::span<const uint8_t> file) {
-    return converted_layout(file.size(), [file](uint64_t offset, uint8_t* into, std::size_t count) {
-        if (offset > file.size() || count > file.size() - offset) return false;
-        std::memcpy(into, file.data() + offset, count);
-        return true;
-    });
+    return voice_layout(file.size(), [file](uint64_t offset, uint8_t* into, std::size_t count) {
+               if (offset > file.size() || count > file.size() - offset) return false;
+               std::memcpy(into, file.data() + offset, count);
+               return true;
+           }) == file_layout::converted;
 }
 
 uint8_t nearest_time_constant(uint32_t rate_hz) {
@@ -172,63 +166,14 @@ converted_file convert_voice_file(std::span<const uint8_t> content, const std::s
     return result;
 }
 
-editable_copy make_editable_copy(const char* source, const char* target, const std::string& shown_name) {
-    FILE* file = dos::fopen(source, "rb");
-    if (!file) return {copy_outcome::failed, {}};
-    const uint64_t size = size_of(file);
-    bool converted = false;
-    converted_file conversion;
-    const bool read = convert_if_needed(file, size, shown_name, converted, conversion);
-    dos::fclose(file);
-    if (!read) return {copy_outcome::failed, {}};
-    if (!converted) {
-        // Taken as it is, it must fit the block's 24-bit length.
-        if (size > static_cast<uint64_t>(LARGEST_VOICE_FILE))
-            return {copy_outcome::refused, too_many_samples(shown_name)};
-        return {dos::copy_file(source, target) == 0 ? copy_outcome::made : copy_outcome::failed, {}};
+decoded_file decode_file(FILE* file, uint64_t size, const std::string& shown_name) {
+    for (const sound_decoder& decoder : DECODERS) {
+        switch (decoder.layout_of(file, size)) {
+            case file_layout::other_kind: break;
+            case file_layout::as_it_is: return {};
+            case file_layout::converted:
+                return {.converted = true, .conversion = decoder.convert(file, size, shown_name)};
+        }
     }
-    if (conversion.file.empty()) return {copy_outcome::refused, conversion.refusal};
-
-    // Written as the scratch file and renamed over the target, as a copy
-    // is, so that the target is never half-written.
-    FILE* out = dos::create_own_file(SCRATCH_FILE, dos::read_only_file::replaced);
-    if (!out) return {copy_outcome::failed, {}};
-    const bool written = write_all(out, conversion.file);
-    const bool closed = dos::fclose(out) == 0;
-    if (!written || !closed ||
-        (std::strcmp(target, SCRATCH_FILE) != 0 && dos::replace_file(SCRATCH_FILE, target) != 0)) {
-        dos::unlink(SCRATCH_FILE);
-        return {copy_outcome::failed, {}};
-    }
-    return {copy_outcome::made, conversion.note};
-}
-
-bool take_converted_paste(const std::string& name, FILE*& pasted, std::string& note) {
-    bool converted = false;
-    converted_file conversion;
-    std::string refusal;
-    FILE* temporary = nullptr;
-    if (!convert_if_needed(pasted, size_of(pasted), name, converted, conversion)) {
-        refusal = "Error opening paste file. Hit any key to continue.";
-    } else if (!converted) {
-        return true;
-    } else if (conversion.file.empty()) {
-        refusal = conversion.refusal + ". Hit any key to continue.";
-    } else if (!(temporary = dos::tmpfile()) || !write_all(temporary, conversion.file)) {
-        if (temporary) dos::fclose(temporary);
-        refusal = "Error opening tmp file. Disk Full? Hit any key to continue.";
-    } else {
-        dos::fclose(pasted);
-        pasted = temporary;
-        info.st_size = static_cast<int32_t>(conversion.file.size());
-        note = conversion.note;
-        return true;
-    }
-    dos::fclose(pasted);
-    show_status_error(refusal.c_str());
-    return false;
-}
-
-void show_conversion_note(const std::string& note) {
-    if (!note.empty()) show_after_redraw(note.c_str());
+    return {};
 }

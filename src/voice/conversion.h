@@ -1,9 +1,10 @@
-// Voice files in layouts other than the editor's one block of 8-bit mono
-// samples, converted into that layout when the editor takes them in: the
-// working copy at start-up and Load, the pasted file at Paste. The user's
-// file is only read.
+// Files converted into the editor's layout, one block of 8-bit mono
+// samples, when the editor takes them in (voice/admission.h): the recording
+// at start-up and Load, the pasted file at Paste. A decoder for each kind of
+// file; today the one for voice files in other layouts. The user's file is
+// only read.
 //
-// The conversion: the shared reader's decoding (every block type and coding,
+// The voice files' conversion: the shared reader's decoding (every block type and coding,
 // a repeated stretch once, everything at the highest rate by linear
 // interpolation), stereo made mono as the average of the two 16-bit
 // channels rounded down, each 16-bit sample s stored as (s >> 8) + 128 (an
@@ -40,6 +41,7 @@ struct converted_file {
     std::string refusal;        // why it cannot be converted, naming the file
     std::string note;           // what was converted, for the status line
     uint32_t rate_hz = 0;       // the rate the file was made at, which the byte only comes near
+    bool unreadable = false;    // the file could not be read through
 };
 
 // A 16-bit sample in 8 bits: (s >> 8) + 128.
@@ -55,25 +57,29 @@ std::string refusal_of_read(const std::string& shown_name, bool too_long, const 
 // The conversion of `content`, the whole file shown as `shown_name`.
 converted_file convert_voice_file(std::span<const uint8_t> content, const std::string& shown_name);
 
-enum class copy_outcome { made, refused, failed };
+// The decoder seam: what a file holds picks the reader that converts it.
 
-struct editable_copy {
-    copy_outcome outcome = copy_outcome::failed;
-    std::string message;  // the refusal; or, when converted, the note for the status line
+// What a file is to one decoder.
+enum class file_layout {
+    other_kind,  // not a kind it reads: the next decoder is asked
+    as_it_is,    // taken byte for byte, as the editor takes its own layout
+    converted,   // converted by this decoder
 };
 
-// Makes `target`, the working copy or the scratch file that becomes it, from
-// the user's file `source`: a byte copy as dos::copy_file makes it, or the
-// converted file, written as the scratch file and put in place the same way.
-// `failed` means the copy or the write did not succeed; nothing was made.
-editable_copy make_editable_copy(const char* source, const char* target, const std::string& shown_name);
+// A reader of one kind of file, into the one-block layout. Both functions
+// read `file`, of `size` bytes, from wherever it stands.
+struct sound_decoder {
+    file_layout (*layout_of)(FILE* file, uint64_t size);
+    // A refusal when the file cannot be converted, naming it as `shown_name`.
+    converted_file (*convert)(FILE* file, uint64_t size, const std::string& shown_name);
+};
 
-// The pasted file: when its layout is converted, `pasted` is replaced by a
-// temporary file (deleted when closed) holding the conversion, info's size
-// becomes that file's, and `note` says what was converted. False, with the
-// refusal shown on the status line and `pasted` closed, when it cannot be.
-bool take_converted_paste(const std::string& name, FILE*& pasted, std::string& note);
+struct decoded_file {
+    bool converted = false;     // false: taken byte for byte
+    converted_file conversion;  // when converted
+};
 
-// After the main screen is drawn: the note in light grey for two seconds, then
-// the status line cleared. Nothing when the note is empty.
-void show_conversion_note(const std::string& note);
+// What becomes of `file`: the decoders are asked in turn and the first that
+// knows its kind decides (today the voice files' own); a file none of them
+// knows is taken byte for byte, as the DOS editor took every file.
+decoded_file decode_file(FILE* file, uint64_t size, const std::string& shown_name);
