@@ -62,7 +62,10 @@ TEST(Conversion, TheRuleTakesTheOneBlockLayoutAsItIsAndConvertsEveryOtherVoiceFi
 
 TEST(Conversion, TheTimeConstantIsTheOneNearestTheRate) {
     const std::pair<uint32_t, uint8_t> cases[] = {
-        {22050, 211}, {8000, 131}, {11025, 165}, {44100, 233}, {1'000'000, 255}, {1000, 0}, {3906, 0}, {3922, 1}};
+        {22050, 211}, {8000, 131}, {11025, 165}, {44100, 233}, {1'000'000, 255}, {1000, 0}, {3906, 0}, {3922, 1},
+        // Bytes 254 and 255 give 500,000 and 1,000,000 Hz, as near as each
+        // other: the lower one wins.
+        {750'000, 254}};
     for (const auto& [rate, byte] : cases) EXPECT_EQ(nearest_time_constant(rate), byte) << rate;
 }
 
