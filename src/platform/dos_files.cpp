@@ -288,9 +288,11 @@ extended_attributes attributes_of(int fd, const char* path) {
 // Gives the file exactly these extended attributes, as far as we may set
 // them: the others it has go, these are set.
 void set_attributes(int fd, const extended_attributes& wanted) {
-    for (const auto& [name, value] : attributes_of(fd, nullptr))
+    for (const auto& attribute : attributes_of(fd, nullptr)) {
+        const std::string& name = attribute.first;
         if (std::none_of(wanted.begin(), wanted.end(), [&](const auto& kept) { return kept.first == name; }))
             ::fremovexattr(fd, name.c_str());
+    }
     for (const auto& [name, value] : wanted) ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
 }
 
