@@ -1,7 +1,7 @@
-// VPLAY.EXE: plays a voice file, or a stretch of it, through SDL audio and
-// returns once it has been heard. The editor runs it and waits, or watches
-// the position it reports; anything that goes wrong is one line on standard
-// error and exit status 1.
+// VPLAY.EXE: plays a voice file or another sound file (WAV, FLAC, MP3, ...),
+// or a stretch of it, through SDL audio and returns once it has been heard.
+// The editor runs it and waits, or watches the position it reports; anything
+// that goes wrong is one line on standard error and exit status 1.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <fcntl.h>
@@ -18,6 +18,8 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "names/dos_path.h"
 #include "player_arguments.h"
 #include "quiet/quiet_stderr.h"
+#include "sound/sound_file.h"
 #include "voc/voice_reader.h"
 
 namespace {
@@ -229,8 +232,10 @@ const char* const help_text =
     "\n"
     "Plays the Creative Voice recording FILE, or a stretch of it, and returns\n"
     "once it has been heard; keldar runs it for H, and with --from and\n"
-    "--samples while it edits. FILE gets .VOC when it holds no dot and is\n"
-    "looked up as typed, then in any case.\n"
+    "--samples while it edits. Other sound files (WAV, AIFF, FLAC, Ogg Vorbis,\n"
+    "Opus, MP3, ...) play through libsndfile, more than two channels as one.\n"
+    "FILE gets .VOC when it holds no dot and is looked up as typed, then in\n"
+    "any case.\n"
     "\n"
     "  /Q               quiet: print nothing about the file\n"
     "  --from=SAMPLE    start at this sample, counted from 0\n"
@@ -240,6 +245,19 @@ const char* const help_text =
     "device, a decimal line at each step, to the inherited descriptor N.\n"
     "SDL_AUDIODRIVER=disk writes the samples to the file SDL_DISKAUDIOFILE\n"
     "names instead of playing them. SIGTERM stops the sound at once.\n";
+
+// A voice file through the voice reader; any other sound file through the
+// sound library, a file of more than two channels made mono.
+std::optional<voc::voice_sound> read_sound(std::span<const uint8_t> content, std::string& error) {
+    sound::sound_read_result other = sound::read_sound_file(content, voc::default_sample_limit / 2, 2);
+    if (other.recognised) {
+        error = other.error;
+        return std::move(other.sound);
+    }
+    voc::voice_read_result read = voc::read_voice(content);
+    error = read.error;
+    return std::move(read.sound);
+}
 
 int run(int argc, char** argv) {
     std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
@@ -263,9 +281,10 @@ int run(int argc, char** argv) {
     std::vector<uint8_t> content;
     std::string error;
     if (!read_whole_file(names::resolve_dos_path(name), content, error)) return fail(name + ": " + error);
-    voc::voice_read_result read = voc::read_voice(content);
-    if (!read.sound) return fail(name + ": " + read.error);
-    const voc::voice_sound& sound = *read.sound;
+    std::string read_error;
+    const std::optional<voc::voice_sound> read = read_sound(content, read_error);
+    if (!read) return fail(name + ": " + read_error);
+    const voc::voice_sound& sound = *read;
 
     if (!arguments.quiet) {
         std::printf("%s for KELDAR\n%s: %u Hz %s, %.2f seconds\n", program_name, name.c_str(),

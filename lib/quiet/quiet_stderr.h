@@ -1,5 +1,6 @@
-// Quiet set-up of the audio library, for the editor's bell and the player.
-// Without a sound card the library writes lines of its own to standard
+// Quiet set-up of the audio library, for the editor's bell and the player,
+// and quiet decoding of sound files. Without a sound card the library, and
+// the MP3 decoder on a damaged file, write lines of their own to standard
 // error, where they would land on the editor's terminal or the player's
 // caller; each program says what it needs to in its own words instead.
 #pragma once

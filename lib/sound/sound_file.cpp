@@ -1,5 +1,7 @@
 #include "sound/sound_file.h"
 
+#include "quiet/quiet_stderr.h"
+
 #include <sndfile.h>
 #include <sys/types.h>
 
@@ -197,16 +199,20 @@ sound_read_result read_through(SF_VIRTUAL_IO& io, void* user, std::span<const ui
     sound_read_result result;
     // The editor's own reader knows voice files better than the library.
     if (is_voice_file(head)) return result;
-    SF_INFO info{};
-    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, user);
-    if (!file) {
-        result.recognised = has_sound_file_header(head);
-        if (result.recognised) result.error = library_error(nullptr);
+    // The MP3 decoder writes its complaints about a damaged file to standard
+    // error, which is the editor's terminal; the reader's error says enough.
+    return with_stderr_silenced([&] {
+        SF_INFO info{};
+        SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, user);
+        if (!file) {
+            result.recognised = has_sound_file_header(head);
+            if (result.recognised) result.error = library_error(nullptr);
+            return result;
+        }
+        result = read_opened(file, info, frame_limit, most_channels);
+        sf_close(file);
         return result;
-    }
-    result = read_opened(file, info, frame_limit, most_channels);
-    sf_close(file);
-    return result;
+    });
 }
 
 sound_read_result read_stream(FILE* stream, std::size_t frame_limit, int most_channels) {

@@ -1,14 +1,17 @@
-// The voice reader given any bytes at all: it must come back, within its
-// sample limit, with a sound it can hand to the device or with a one-line
-// reason, never crash, hang or ask for unbounded memory. The editor's
-// conversion of the same bytes must give a one-block file or a refusal.
+// The voice reader and the sound files' reader given any bytes at all: each
+// must come back, within its limit, with a sound it can hand to the device
+// or with a one-line reason, never crash, hang or ask for unbounded memory.
+// The editor's conversions of the same bytes must give a one-block file or a
+// refusal.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
+#include "sound/sound_file.h"
 #include "voc/voice_reader.h"
 #include "voice/conversion.h"
+#include "voice/sound_file.h"
 #include "voice/voice_file.h"
 
 namespace {
@@ -20,24 +23,45 @@ void require(bool holds) {
     if (!holds) std::abort();
 }
 
-void check_conversion(std::span<const uint8_t> file) {
-    if (!is_converted_layout(file)) return;
-    const converted_file conversion = convert_voice_file(file, "F.VOC");
+// A one-block file, which the rule then takes as it is, or a refusal.
+void check_converted(const converted_file& conversion) {
     if (conversion.file.empty()) {
         require(!conversion.refusal.empty());
         return;
     }
-    // A one-block file, which the rule then takes as it is.
     require(conversion.file.size() > static_cast<std::size_t>(SMALLEST_VOICE_FILE));
     require(conversion.file.size() <= static_cast<std::size_t>(LARGEST_VOICE_FILE));
     require(!is_converted_layout(conversion.file));
     require(!conversion.note.empty());
 }
 
+void check_conversion(std::span<const uint8_t> file) {
+    if (is_converted_layout(file)) check_converted(convert_voice_file(file, "F.VOC"));
+    // Also pasted into a recording at another rate, which resamples it.
+    for (double recording_hz : {0.0, 11025.0})
+        if (const std::optional<converted_file> conversion = convert_sound_file(file, "F.WAV", recording_hz))
+            check_converted(*conversion);
+}
+
+void check_sound_file(std::span<const uint8_t> file) {
+    const sound::sound_read_result read = sound::read_sound_file(file, SAMPLE_LIMIT / 2, 2);
+    if (!read.sound) {
+        require(!read.recognised || !read.error.empty());
+        require(read.error.find('\n') == std::string::npos);
+        return;
+    }
+    require(read.recognised && read.error.empty());
+    require(read.sound->channels == 1 || read.sound->channels == 2);
+    require(read.sound->rate_hz >= voc::lowest_rate_hz && read.sound->rate_hz <= voc::highest_rate_hz);
+    require(read.sound->frames() <= SAMPLE_LIMIT / 2);
+    require(read.sound->samples.size() % static_cast<std::size_t>(read.sound->channels) == 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     check_conversion(std::span<const uint8_t>(data, size));
+    check_sound_file(std::span<const uint8_t>(data, size));
     const voc::voice_read_result read = voc::read_voice(std::span<const uint8_t>(data, size), SAMPLE_LIMIT);
     if (!read.sound) {
         require(!read.error.empty());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "coded_voice.h"
 #include "support/child_process.h"
 #include "support/files.h"
+#include "support/sound_files.h"
 #include "voc_fixture.h"
 
 namespace {
@@ -128,6 +130,44 @@ TEST(VplayRun, PlaysEachLayoutAndNamesItsRate) {
         EXPECT_NE(run.out.find("SOUND.VOC: " + c.format), std::string::npos) << run.out;
         EXPECT_TRUE(player_errors(run.err).empty()) << run.err;
         expect_device_got(dir / "device.raw", c.played);
+    }
+}
+
+// Other sound files reach the device as the sound library decodes them, in
+// 16 bits; more than two channels as their average, rounded down. (Each
+// starts away from silence, where the device's sound is found.)
+TEST(VplayRun, PlaysOtherSoundFilesAsTheLibraryDecodesThem) {
+    struct file_case {
+        const char* name;
+        const char* sox;  // the format, for sox
+        std::string banner;
+        bool made_mono;
+    };
+    const file_case cases[] = {
+        {"S16.WAV", "-r 44100 -b 16 -c 2", "S16.WAV: 44100 Hz stereo, 0.20 seconds", false},
+        {"U8.WAV", "-r 11025 -b 8 -e unsigned -c 1", "U8.WAV: 11025 Hz mono, 0.20 seconds", false},
+        {"S.FLAC", "-r 48000 -b 24 -c 2", "S.FLAC: 48000 Hz stereo, 0.20 seconds", false},
+        {"C6.WAV", "-r 8000 -b 16 -c 6", "C6.WAV: 8000 Hz mono, 0.20 seconds", true},
+    };
+    for (const file_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        ASSERT_TRUE(run_sox(dir.path(), std::string(c.sox) + " -n " + c.name +
+                                            " synth 0.2 sine 300 square 450 sine 2000 sawtooth 700 sine 90 sine 1200 dcshift 0.05"));
+        const library_decoding decoding = decode_with_libsndfile(dir / c.name);
+        std::vector<int16_t> expected = decoding.samples;
+        if (c.made_mono) {
+            expected.clear();
+            for (size_t at = 0; at < decoding.samples.size(); at += 6) {
+                int sum = 0;
+                for (size_t k = 0; k < 6; ++k) sum += decoding.samples[at + k];
+                expected.push_back(static_cast<int16_t>(std::floor(sum / 6.0)));
+            }
+        }
+        const child_result run = run_vplay(dir, {c.name});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(c.banner), std::string::npos) << run.out;
+        expect_device_got(dir / "device.raw", expected);
     }
 }
 
@@ -298,6 +338,8 @@ TEST(VplayRun, ReportsWhatItCannotPlayOnOneLineAndExitsWithStatus1) {
         {"not a voice file", {'h', 'e', 'l', 'l', 'o'}, play_sound, {}, "SOUND.VOC: not a voice file"},
         {"a header cut short", bytes(header.begin(), header.begin() + 24), play_sound, {},
          "cut short"},
+        {"a WAV cut inside its header", {'R', 'I', 'F', 'F', 200, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '},
+         play_sound, {}, "SOUND.VOC: Error in WAV file"},
         {"an unknown pack byte", voc_file().sound(131, {1, 2}, 4).end(), play_sound, {}, "pack byte 4"},
         {"a time constant giving no playable rate", voc_file().extended(65535, 0, 0).sound(131, {0x90}).end(),
          play_sound, {}, "Hz"},
