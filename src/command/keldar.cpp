@@ -67,7 +67,9 @@ const char* const help_intro =
     "one-key commands (F1 lists them, F2 the rest, as below). FILE gets .VOC\n"
     "when it holds no dot and is looked up as typed, then in any case; the\n"
     "screen shows it upper-cased. It changes only when you save over it:\n"
-    "KELDAR works on a copy, KDSUB.VOC, in the current directory.\n"
+    "KELDAR works on a copy, KDSUB.VOC, in the current directory. Only Q\n"
+    "discards unsaved work: any other end keeps it in KDUNDO.$$$, and Ctrl+R\n"
+    "at the next start brings it back.\n"
     "\n";
 const char* const help_end =
     "\n"
@@ -123,14 +125,18 @@ void refuse_unusable_switches() {
         keldar_fatal(1, "the accuracy (/A) must be a finite number of at least 1, such as 1 to 100");
 }
 
-// The end of every run that is not a fatal error: Q, a closed window, or a
-// signal. Returns the exit status: whether the working copy could be deleted.
-int shut_down() {
+// The end of every run that is not a fatal error: Q, which discards the
+// run's work, or a closed window or a signal, which keep what is unsaved.
+// Returns the exit status: whether the working copy could be deleted.
+int shut_down(bool discarding) {
     closegraph();
     close_working_copy();
     normvideo();
     clrscr();
-    end_history();
+    if (discarding)
+        discard_history();
+    else
+        keep_history();
     dos::unlink(SCRATCH_FILE);
     // After a save the working copy is the saved file: nothing is left to
     // delete, and that is a normal end too.
@@ -147,7 +153,7 @@ void quit_from_outside() {
     // A reverse or filter cut short here would leave a clip file whose
     // header does not match it.
     discard_unfinished_pass();
-    std::exit(shut_down());
+    std::exit(shut_down(false));
 }
 
 }  // namespace
@@ -180,8 +186,6 @@ int keldar_main(int argc, char** argv) {
         keldar_message("another editor is working in this folder");
         return 1;
     }
-    dos::remove_stale_temporaries();
-    start_history();
     // A quit asked for before the command loop is carried out at its first key.
     console_install_signal_handlers();
     // A file-size limit shows as a write that falls short, as a full disk did.
@@ -228,16 +232,24 @@ int keldar_main(int argc, char** argv) {
         case admission::as_it_is:
         case admission::converted: break;
     }
+    // What an editor that died left is kept before the new working copy
+    // is made over its own.
+    std::string refusal;
+    if (!start_history(&refusal)) keldar_fatal(1, "%s", refusal.c_str());
     // A copy that fails shows as a working copy that cannot be opened, even
     // when a KDSUB.VOC left from an earlier run is still there to open.
     if (make_editable_copy(admitted, filename.c_str(), WORKING_COPY)) open_working_copy();
     if (!main_fptr) fatal(1, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r");
+    // The recording is taken: what earlier runs left can go now.
+    dos::remove_stale_temporaries();
+    tidy_history();
 
     console_set_quit_handler(quit_from_outside);
 
     draw_sound();
     if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
     while (kbhit()) getch();
+    offer_kept_recording();
 
     done = 0;
     while (done == 0) {
@@ -257,6 +269,7 @@ int keldar_main(int argc, char** argv) {
             case 'L': loadfile(); break;
             case KEY_CTRL_Z: on_working_copy(undo_change); break;
             case KEY_CTRL_Y: on_working_copy(redo_change); break;
+            case KEY_CTRL_R: on_working_copy(recover_kept); break;
             case 'D': directory(); break;
             case 'Q': done = 1; break;
             default: break;
@@ -264,5 +277,5 @@ int keldar_main(int argc, char** argv) {
         if (extended == KEY_F1) show_menu();
         if (extended == KEY_F2) show_more_keys();
     }
-    return shut_down();
+    return shut_down(true);
 }

@@ -32,6 +32,8 @@ void change_sampling() {
 
     close_working_copy();
     adjust_header(WORKING_COPY);
+    dos::flush_file(WORKING_COPY);
+    record_history();
     reopen_working_copy();
 
     // Only the one line changes; the waveform stays as drawn.

@@ -8,6 +8,7 @@
 #include "platform/graphics.h"
 #include "state/globals.h"
 #include "voice/admission.h"
+#include "voice/history.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "window/popup.h"
@@ -83,6 +84,7 @@ void loadfile() {
                           .status_line = status_after_replacement::left_to_caller,
                           .change = "load",
                           .shown_name = name.c_str()});
+    note_saved();
     if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
 }
 
@@ -134,6 +136,7 @@ void savefile() {
     if (result != dos::save_result::failed) saved_as = name;
     clear_status_line();
     if (result == dos::save_result::saved) {
+        note_saved();
         outtextxy(STATUS_X, STATUS_Y, "Done saving file.");
         dos::sleep(3);
     } else {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -114,6 +115,25 @@ int getch() {
     int code = ring[ring_head++ & (ring.size() - 1)];
     trace_line("key %d", code);
     return code;
+}
+
+bool console_wait_for_key(int timeout_ms) {
+    ensure_keyboard();
+    console_check_quit();
+    if (ring_head != ring_tail) return true;
+    display_flush();
+    if (keyscript_active()) return keyscript_press_next();
+    if (display_is_headless()) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (ring_head == ring_tail) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        display_wait(static_cast<int>(std::min<long long>(left, 50)));
+        display_service();
+        console_check_quit();
+    }
+    return true;
 }
 
 int kbhit() {

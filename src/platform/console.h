@@ -13,6 +13,9 @@
 // Waits for a key code and returns it (0-255), unechoed. This is where a
 // key script is pressed, the screen presented and a pending quit carried out.
 int getch();
+// Waits up to timeout_ms for a key without taking it, the screen kept up to
+// date; true when one is waiting. A key script's next key is there at once.
+bool console_wait_for_key(int timeout_ms);
 // Non-zero when a key code is waiting. Cheap: it is polled once per plotted
 // step of a drawing.
 int kbhit();

@@ -97,6 +97,21 @@ bool same_file(const char* a, const char* b);
 // new name, as rename does: keeping what would otherwise go. 0 or -1.
 int move_file(const char* from, const char* to);
 
+// Durability. A change survives a power cut only once it is on the disk:
+// flush_file flushes a file's contents and size (fsync), flush_folder_of the
+// folder that holds `name`, so that the names made, renamed or removed in it
+// since are there too. 0 or -1.
+int flush_file(const char* name);
+int flush_folder_of(const char* name);
+// A second name for an existing regular file (a hard link), so that keeping
+// a file under another name never leaves a moment without the first. Fails
+// (-1) when `to` exists or the file system has no hard links.
+int link_file(const char* from, const char* to);
+// `contents` as the whole of the file `name`, all or nothing even across a
+// power cut: written under a temporary name beside it, flushed, renamed
+// over it, and the folder flushed. 0 or -1 (and then `name` is as it was).
+int write_whole_file(const char* name, const std::string& contents);
+
 // A new folder that only the user may enter. 0, or -1 when it cannot be
 // made (a file or folder of that name exists, among other reasons).
 int mkdir(const char* name);

@@ -623,6 +623,55 @@ int move_file(const char* from, const char* to) {
     return rename_resolved(source, resolve_path(to));
 }
 
+namespace {
+
+int flush_path(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int flushed;
+    while ((flushed = ::fsync(fd)) != 0 && errno == EINTR) {
+    }
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return flushed == 0 ? 0 : -1;
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+int flush_file(const char* name) { return flush_path(resolve_path(name), O_RDONLY); }
+
+int flush_folder_of(const char* name) { return flush_path(folder_of(resolve_path(name)), O_RDONLY | O_DIRECTORY); }
+
+int link_file(const char* from, const char* to) {
+    const std::string source = resolve_path(from);
+    struct ::stat info;
+    if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return ::link(source.c_str(), resolve_path(to).c_str()) == 0 ? 0 : -1;
+}
+
+int write_whole_file(const char* name, const std::string& contents) {
+    const std::string target = resolve_path(name);
+    const std::string folder = folder_of(target);
+    std::string temporary;
+    const int out = create_copy_temporary(folder, &temporary);
+    if (out < 0) return -1;
+    bool written =
+        write_all(out, contents.data(), contents.size()) && ::fchmod(out, new_file_mode()) == 0 && ::fsync(out) == 0;
+    written = ::close(out) == 0 && written;
+    if (written && ::rename(temporary.c_str(), target.c_str()) == 0) return flush_path(folder, O_RDONLY | O_DIRECTORY);
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    errno = error;
+    return -1;
+}
+
 int mkdir(const char* name) { return ::mkdir(resolve_path(name).c_str(), 0700) == 0 ? 0 : -1; }
 
 int remove_folder(const char* name) {

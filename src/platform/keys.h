@@ -9,6 +9,7 @@ constexpr uint8_t KEY_EXTENDED = 0;  // first code of a function or cursor key
 constexpr uint8_t KEY_BACKSPACE = 8;
 constexpr uint8_t KEY_TAB = 9;
 constexpr uint8_t KEY_ENTER = 13;
+constexpr uint8_t KEY_CTRL_R = 18;
 constexpr uint8_t KEY_CTRL_Y = 25;
 constexpr uint8_t KEY_CTRL_Z = 26;
 constexpr uint8_t KEY_ESC = 27;

@@ -1,47 +1,83 @@
-// The session's undo history: the working copies and headers that changes
-// replaced, kept in HISTORY_FOLDER so that Ctrl+Z and Ctrl+Y can bring
-// them back. A replaced working copy is kept by renaming it into the
-// folder, never by copying it; a header rewrite keeps the 32 bytes it
-// replaced. Undo and redo only ever change the working copy.
+// The session's undo history, and what survives the session. The working
+// copies and headers that changes replaced are kept in a folder of this run
+// inside the editor's private folder HISTORY_FOLDER, so that Ctrl+Z and
+// Ctrl+Y can bring them back; a record beside them names each step. A
+// replaced working copy is kept by a second name (a hard link) or a rename
+// into the folder, never by copying it; a header rewrite keeps the 32 bytes
+// it replaced. Undo and redo only ever change the working copy.
+//
+// Only Q discards the run's work. Every other end (a closed window, a
+// signal, a fatal error, the key script running out, and a kill or a power
+// cut, which the next start takes care of) keeps the working copy with its
+// history and record when it has unsaved changes: when the recording shown
+// is not the one last opened, loaded or saved. Every file that becomes part
+// of it, and the record, is flushed to the disk before the rename that puts
+// it in place, and its folder after, so that a power cut leaves either the
+// state before a change or the one after it. Ctrl+R brings a kept recording
+// back. The private folder carries a mark; a folder of that name without it
+// is the user's and is never touched.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct history_bounds {
     int steps;      // changes that can be undone or redone
     int64_t bytes;  // of kept files, undo and redo sides together
 };
-// Past either bound the oldest steps go first.
+// Past either bound the oldest steps go first: those of recordings kept by
+// earlier runs before this run's (never a kept recording itself).
 constexpr history_bounds HISTORY_BOUNDS = {32, int64_t{256} << 20};
 
-// At start-up, before the working copy is made: removes a history folder
-// left by a run that was killed, and has this run's removed whenever the
-// program ends (at exit, so a fatal error and a key script running out
-// remove it too).
-void start_history();
-// Removes the history folder with everything in it.
-void end_history();
+// At start-up, with the folder's lock held and before the working copy is
+// made: a private folder that is not the editor's refuses the start (false,
+// the reason in *refusal); the working copy of an editor that died is put
+// with its history, so that the new working copy cannot overwrite it. From
+// here on the run's history is kept at any end but discard_history.
+bool start_history(std::string* refusal);
+// Once the new working copy is made: what earlier runs left with nothing
+// unsaved in it goes; what they kept stays, for Ctrl+R.
+void tidy_history();
+// The status line's offer of the newest kept recording at start-up, for
+// two seconds or until the first key, which is then acted on as usual.
+void offer_kept_recording();
+// Q: the run's history and working copy go, and the private folder with
+// them when nothing else is kept in it.
+void discard_history();
+// Any other end: the working copy and the history are kept when there are
+// unsaved changes, and go otherwise. Also run at exit.
+void keep_history();
 // Other bounds than HISTORY_BOUNDS (the tests' large recordings); the
 // steps beyond them go at once.
 void limit_history(history_bounds bounds);
 
 // What became of the working copy a change replaced.
 struct replaced_copy {
-    bool gone;  // KDSUB.VOC no longer exists
+    bool gone;  // KDSUB.VOC no longer stands in the way of the new one
     bool lost;  // the change cannot be undone: it could not be kept
 };
 
-// A change is replacing the closed working copy: it is renamed into the
-// history as the recording before `change` ("reverse", "paste", ...), under
-// the name the screen shows. When that fails it is deleted instead, as it
-// always was, and nothing before the change can be undone. Whatever could
-// be redone is dropped.
+// A change is replacing the closed working copy: it is kept in the history
+// as the recording before `change` ("reverse", "paste", ...), under the name
+// the screen shows. When that fails it is deleted instead, as it always
+// was, and nothing before the change can be undone. Whatever could be
+// redone is dropped. The caller then renames the new working copy over it
+// and calls record_history.
 replaced_copy keep_replaced_copy(const char* change);
 
 // A change is about to rewrite only the header of the open working copy:
 // the header it has now is kept. (Not sound_header: making a clip file sets
-// the block length there to the clip's.)
+// the block length there to the clip's.) The caller then flushes the
+// rewritten working copy and calls record_history.
 void keep_replaced_header(const char* change);
+
+// The end of every change: the record on the disk says what the history
+// holds, and the files it no longer names go.
+void record_history();
+
+// S saved, or L loaded, the recording the screen shows: it has no unsaved
+// changes now.
+void note_saved();
 
 // The status line's word that `change` cannot be undone, after the redraw.
 void show_undo_lost(const char* change);
@@ -52,3 +88,9 @@ void show_undo_lost(const char* change);
 // bell when there is nothing to undo or redo.
 void undo_change();
 void redo_change();
+
+// Ctrl+R: the newest recording an earlier run kept becomes the working
+// copy, with its name and its history, as a change of its own (Ctrl+Z goes
+// back to what was shown before); a further Ctrl+R brings the next. A bell
+// when nothing is kept.
+void recover_kept();

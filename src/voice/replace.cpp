@@ -33,10 +33,16 @@ int64_t working_copy_size() {
 void replace_working_copy(const replacement_variant& variant) {
     close_working_copy();
 
+    // On the disk before it takes the working copy's name, so that a power
+    // cut leaves the old recording or the new one, never a part of it.
+    dos::flush_file(variant.new_file);
     const replaced_copy replaced = keep_replaced_copy(variant.change);
     if (!replaced.gone && variant.delete_tested) fatal(1, "#1 update of %s failed.\n\r", filename.c_str());
-    if (dos::rename(variant.new_file, WORKING_COPY) != 0) fatal(1, "#2 Rename failed.\n\r");
+    // In one step over the old one, which the history holds by another name.
+    if (dos::replace_file(variant.new_file, WORKING_COPY) != 0) fatal(1, "#2 Rename failed.\n\r");
+    dos::flush_folder_of(WORKING_COPY);
     if (variant.shown_name) filename = variant.shown_name;
+    record_history();
 
     reopen_and_redraw(variant.reopen_failure);
 

@@ -314,7 +314,9 @@ TEST(Clip, ASaveOverTheEditorsOwnFilesIsRefused) {
         EXPECT_EQ(run.bells(), 3) << c.typed;
         EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), removal_of(input, 40, 50)) << c.typed;
         EXPECT_EQ(read_bytes(dir / "CLPKEL.VOC"), clip_of(input, 40, 50)) << c.typed;
-        EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"CLPKEL.VOC", "IN.VOC", "KDSUB.VOC"})) << c.typed;
+        // The removal is unsaved: kept for Ctrl+R.
+        EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"CLPKEL.VOC", "IN.VOC", "KDSUB.VOC", "KDUNDO.$$$"}))
+            << c.typed;
     }
 }
 

@@ -23,6 +23,7 @@ TEST(Names, TheSpellingTypedComesBeforeTheUpperCasedOneAndAnyOther) {
         std::string keys;
         size_t working_copy_size;  // 0: none left
         std::string replaced;      // the file of the pair that changed, if any
+        bool kept = false;         // unsaved: kept in the private folder
     };
     const name_case cases[] = {
         {"start-up, typed in lower case", "rec.voc", "x", lower.size(), ""},
@@ -31,7 +32,7 @@ TEST(Names, TheSpellingTypedComesBeforeTheUpperCasedOneAndAnyOther) {
         {"start-up, neither: the upper-cased one", "Rec.voc", "x", upper.size(), ""},
         {"load", "IN", "Lrec{ENTER}", lower.size(), ""},
         {"save", "IN", "Srec{ENTER}Y", 0, "rec.voc"},
-        {"paste", "IN", "P rec{ENTER}", input.size() + 300, ""},
+        {"paste", "IN", "P rec{ENTER}", input.size() + 300, "", true},
         {"clip save", "IN", "C  Srec{ENTER}Y", input.size(), "rec.voc"},
     };
     for (const name_case& c : cases) {
@@ -49,7 +50,8 @@ TEST(Names, TheSpellingTypedComesBeforeTheUpperCasedOneAndAnyOther) {
             EXPECT_EQ(read_bytes(dir / "KDSUB.VOC").size(), c.working_copy_size);
         EXPECT_EQ(read_bytes(dir / "rec.voc") == lower, c.replaced != "rec.voc");
         EXPECT_EQ(read_bytes(dir / "REC.VOC"), upper);
-        EXPECT_EQ(list_dir(dir.path()).size(), c.working_copy_size == 0 ? 3u : 4u);
+        EXPECT_EQ(fs::exists(dir / "KDUNDO.$$$"), c.kept);
+        EXPECT_EQ(list_dir(dir.path()).size(), (c.working_copy_size == 0 ? 3u : 4u) + c.kept);
     }
 }
 

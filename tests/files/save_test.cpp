@@ -107,7 +107,8 @@ TEST(Save, AnAbandonedSaveLeavesTheWorkingCopyOpen) {
         ASSERT_EQ(run.status, 3) << run.err;
         EXPECT_EQ(read_bytes(dir / "OLD.VOC"), old_file);
         EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), reversed(frogs));
-        EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"FROGS.VOC", "KDSUB.VOC", "OLD.VOC"}));
+        // The reverse is unsaved: kept for Ctrl+R.
+        EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"FROGS.VOC", "KDSUB.VOC", "KDUNDO.$$$", "OLD.VOC"}));
         EXPECT_EQ(status_story(run), c.story);
         EXPECT_EQ(run.bells(), 0);
     }
@@ -126,7 +127,7 @@ TEST(Save, AFailedSaveKeepsTheWorkingCopyAndClaimsNoSuccess) {
         EXPECT_EQ(status_story(run),
                   (std::vector<std::string>{prompt, saving, save_error, "sleep 2", "sleep 2"}));
         EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), reversed(frogs));
-        EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"FROGS.VOC", "KDSUB.VOC", "SUB.VOC"}));
+        EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"FROGS.VOC", "KDSUB.VOC", "KDUNDO.$$$", "SUB.VOC"}));
         EXPECT_TRUE(fs::is_empty(dir / "SUB.VOC"));
     }
 }
@@ -176,11 +177,12 @@ TEST(Save, TheEditorsOwnFilesAreRefusedBeforeAnyQuestion) {
                       prompt, "text 10 340 14 Cannot save as " + c.refused +
                                   ": the editor uses that file. Hit any key to continue."}));
         EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), reversed(frogs));
-        std::vector<std::string> files = {"FROGS.VOC", "KDSUB.VOC"};
+        std::vector<std::string> files = {"FROGS.VOC", "KDSUB.VOC", "KDUNDO.$$$"};
         if (!c.existing.empty()) {
             files.push_back(c.existing);
             EXPECT_EQ(read_bytes(dir / c.existing), old_file);
         }
+        std::sort(files.begin(), files.end());
         EXPECT_EQ(list_dir(dir.path()), files);
     }
 }

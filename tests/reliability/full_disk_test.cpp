@@ -89,6 +89,8 @@ TEST(FullDisk, EveryCommandThatWritesCompletesOrSaysItFailed) {
             EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), original);
         }
         for (const std::string& name : list_dir(dir.path())) {
+            // Unsaved work is kept there on purpose.
+            if (name == "KDUNDO.$$$") continue;
             EXPECT_FALSE(name.ends_with(".$$$")) << name << " left behind";
             // A fatal error leaves the clip file as it was at that moment.
             if (name == "CLPKEL.VOC" && c.status == 3) {

@@ -49,7 +49,8 @@ std::map<std::string, bytes> result_of(const command_case& command) {
     const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = command.keys});
     EXPECT_EQ(run.status, 3) << command.label << run.out << run.err;
     std::map<std::string, bytes> files;
-    for (const std::string& name : list_dir(dir.path())) files[name] = read_bytes(dir / name);
+    for (const std::string& name : list_dir(dir.path()))
+        if (fs::is_regular_file(dir / name)) files[name] = read_bytes(dir / name);
     return files;
 }
 

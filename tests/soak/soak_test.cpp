@@ -212,8 +212,14 @@ std::vector<std::string> problems_of(const soak_case& c, const child_result& run
     if (has_sanitizer_report(run.err)) problems.push_back("sanitizer report");
     if ((run.status == 0 || run.status == 255) && fs::exists(dir / "KDSUB.VOC"))
         problems.push_back("KDSUB.VOC left after Q");
-    if (!run.timed_out && run.signal == 0 && fs::exists(dir / "KDUNDO.$$$"))
-        problems.push_back("the undo history left behind");
+    // Only Q discards: any other end keeps unsaved work, and what it keeps
+    // is the recording the screen showed, the working copy left beside it.
+    if (!run.timed_out && run.signal == 0 && fs::exists(dir / "KDUNDO.$$$")) {
+        const fs::path kept = dir / "KDUNDO.$$$" / "REC1" / "WORK.VOC";
+        if (run.status == 0 || run.status == 255) problems.push_back("the undo history left behind after Q");
+        else if (!fs::exists(kept) || !fs::exists(dir / "KDSUB.VOC") || read_bytes(kept) != read_bytes(dir / "KDSUB.VOC"))
+            problems.push_back("what was kept is not the working copy");
+    }
 
     const bool saving = may_save(c.script);
     for (const input_file& in : inputs) {

@@ -23,10 +23,12 @@ protected:
         filename = "IN.VOC";
         height_scale = 1.0f;
         accuracy = 10.0f;
-        start_history();
+        std::string refusal;
+        ASSERT_TRUE(start_history(&refusal)) << refusal;
+        tidy_history();
     }
     void TearDown() override {
-        end_history();
+        discard_history();
         limit_history(HISTORY_BOUNDS);
         drawing_test::TearDown();
     }
@@ -42,6 +44,13 @@ protected:
     }
 
     bytes working_copy() const { return read_bytes(dir / WORKING_COPY); }
+
+    // The recordings this run's history holds.
+    size_t kept_recordings() const {
+        size_t count = 0;
+        for (const std::string& name : list_dir(dir / HISTORY_FOLDER / "REC1")) count += name.ends_with(".VOC");
+        return count;
+    }
 };
 
 TEST_F(history_bounds_test, TheOldestKeptRecordingsGoPastTheSizeBound) {
@@ -59,7 +68,7 @@ TEST_F(history_bounds_test, TheOldestKeptRecordingsGoPastTheSizeBound) {
     redo_change();
     redo_change();
     EXPECT_EQ(working_copy(), recording(4, 1000));
-    EXPECT_EQ(list_dir(dir / HISTORY_FOLDER).size(), 2u);
+    EXPECT_EQ(kept_recordings(), 2u);
 }
 
 TEST_F(history_bounds_test, ARedoThatTakesMoreRoomDropsTheOldestUndo) {
@@ -82,7 +91,7 @@ TEST_F(history_bounds_test, ARecordingLargerThanTheBoundCannotBeUndone) {
     change_to(recording(2, 10));
     undo_change();
     EXPECT_EQ(working_copy(), recording(2, 10));
-    EXPECT_TRUE(list_dir(dir / HISTORY_FOLDER).empty());
+    EXPECT_EQ(kept_recordings(), 0u);
 }
 
 }  // namespace

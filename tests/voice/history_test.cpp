@@ -24,6 +24,13 @@ const bytes other = recording(2500, 5, 131);
 
 void put_player(const fs::path& dir, const std::string& script) { stand_in_player(dir / "bin", script); }
 
+// The recordings a run's history holds, in its folder of the private folder.
+size_t kept_files(const fs::path& dir, const std::string& run = "REC1") {
+    size_t count = 0;
+    for (const std::string& name : list_dir(dir / FOLDER / run)) count += name.ends_with(".VOC");
+    return count;
+}
+
 // The file name the main screen shows, each time it is drawn.
 std::vector<std::string> names_shown(const run_result& run) {
     std::vector<std::string> names;
@@ -152,7 +159,7 @@ TEST(Undo, ThirtyThreeChangesKeepThirtyTwo) {
     temp_dir dir;
     write_bytes(dir / "IN.VOC", original);
     // The player counts the kept working copies.
-    put_player(dir.path(), "ls 'KDUNDO.$$$' | wc -l > COUNT\n");
+    put_player(dir.path(), "ls 'KDUNDO.$$$/REC1' | grep -c 'VOC$' > COUNT\n");
     const std::string keys = repeat("R", 33) + "H" + repeat("{#26}", 33) + "SOUT{ENTER}Q";
     const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = keys});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -174,6 +181,7 @@ TEST(Undo, AChangeWhoseRecordingCannotBeKeptStillHappensAndSaysSo) {
         std::string shown;
         bytes saved;         // OUT.VOC
         int bells;
+        bool users_file_left = false;  // what the player put in the folder's place
     };
     const bytes big = recording(30000, 3);
     // What the filter makes of the reversed recording, from a run that keeps it.
@@ -190,7 +198,7 @@ TEST(Undo, AChangeWhoseRecordingCannotBeKeptStillHappensAndSaysSo) {
          other, 1},
         // The folder taken away: the earlier reverse cannot be undone either.
         {"the folder gone", "rm -rf 'KDUNDO.$$$'; echo x > 'KDUNDO.$$$'\n",
-         "RHF5{ENTER}{#26}SOUT{ENTER}Q", filter_lost, filtered_reversed, 1},
+         "RHF5{ENTER}{#26}SOUT{ENTER}Q", filter_lost, filtered_reversed, 1, true},
     };
     for (const lost_case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -205,7 +213,8 @@ TEST(Undo, AChangeWhoseRecordingCannotBeKeptStillHappensAndSaysSo) {
         EXPECT_TRUE(run.trace_with("text 10 340 7 Undone").empty());
         EXPECT_EQ(read_bytes(dir / "OUT.VOC"), c.saved);
         EXPECT_EQ(read_bytes(dir / "IN.VOC"), big);
-        EXPECT_FALSE(fs::exists(dir / FOLDER));
+        // A file in the private folder's place is not the editor's to remove.
+        EXPECT_EQ(fs::exists(dir / FOLDER), c.users_file_left);
     }
 }
 
@@ -220,37 +229,66 @@ TEST(Undo, AnUndoThatCannotKeepTheWorkingCopyChangesNothing) {
     EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), reversed(original));
 }
 
-TEST(Undo, NoHistoryIsLeftHoweverTheProgramEnds) {
+// What the next start brings back with Ctrl+R, saved after it and after
+// each undo: the kept recording, each step back through its history, and
+// then what that start showed itself (OTHER.VOC).
+void expect_brought_back(const fs::path& dir, const std::vector<bytes>& kept_then_undone) {
+    std::string keys = "{#18}";
+    for (size_t k = 0; k <= kept_then_undone.size(); ++k) keys += (k ? "{#26}" : "") + ("SB" + std::to_string(k)) + "{ENTER}";
+    const run_result run = run_keldar(dir, {.args = {"OTHER"}, .keys = keys + "Q"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.trace_with("text 10 340 14 Unsaved IN.VOC of ").size(), 1u);
+    EXPECT_EQ(run.trace_with("text 10 340 7 Brought back: IN.VOC").size(), 1u);
+    for (size_t k = 0; k < kept_then_undone.size(); ++k)
+        EXPECT_EQ(read_bytes(dir / ("B" + std::to_string(k) + ".VOC")), kept_then_undone[k]) << k;
+    EXPECT_EQ(read_bytes(dir / ("B" + std::to_string(kept_then_undone.size()) + ".VOC")), other);
+    // Q after Ctrl+R: the user's word, for the recording brought back too.
+    EXPECT_FALSE(fs::exists(dir / FOLDER));
+}
+
+TEST(Undo, OnlyQDiscardsTheHistory) {
     struct end_case {
         std::string label;
         std::string player;
         std::string keys;
         int status;
+        bool kept;
+        bool working_copy_left;  // as it always was
     };
     const end_case cases[] = {
-        {"Q", "exit 0\n", "RQ", 0},
-        {"the key script running out", "exit 0\n", "RF5{ENTER}", 3},
-        // The working copy turned into a folder: the next reverse cannot
-        // rename its clip file onto it.
-        {"a fatal error", "rm -f KDSUB.VOC; mkdir KDSUB.VOC\n", "RHR", 1},
+        {"Q", "exit 0\n", "RQ", 0, false, false},
+        {"the key script running out", "exit 0\n", "R", 3, true, true},
+        {"the key script running out after undoing", "exit 0\n", "R{#26}", 3, false, true},
+        {"the key script running out after a save", "exit 0\n", "RSSAVED{ENTER}", 3, false, false},
+        // The working copy made read-only from outside: the next reverse
+        // cannot put its clip file in its place.
+        {"a fatal error", "chmod a-w KDSUB.VOC\n", "RHR", 1, true, true},
     };
     for (const end_case& c : cases) {
         SCOPED_TRACE(c.label);
         temp_dir dir;
         write_bytes(dir / "IN.VOC", original);
+        write_bytes(dir / "OTHER.VOC", other);
         put_player(dir.path(), c.player);
         const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = c.keys});
         EXPECT_EQ(run.status, c.status) << run.out << run.err;
-        EXPECT_FALSE(fs::exists(dir / FOLDER));
         EXPECT_EQ(read_bytes(dir / "IN.VOC"), original);
+        EXPECT_EQ(fs::exists(dir / "KDSUB.VOC"), c.working_copy_left);
+        if (!c.kept) {
+            EXPECT_FALSE(fs::exists(dir / FOLDER));
+            continue;
+        }
+        fs::remove_all(dir / "bin");
+        expect_brought_back(dir.path(), {reversed(original), original});
     }
 }
 
-TEST(Undo, ASignalEndsTheProgramWithoutItsHistory) {
+TEST(Undo, ASignalKeepsTheHistory) {
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal_number));
         temp_dir dir;
         write_bytes(dir / "IN.VOC", original);
+        write_bytes(dir / "OTHER.VOC", other);
         put_player(dir.path(), "touch PLAYING\nexec sleep 60\n");
         child_options options{.argv = {KELDAR_EXE, "IN"}, .dir = dir.path()};
         options.env = {
@@ -261,9 +299,37 @@ TEST(Undo, ASignalEndsTheProgramWithoutItsHistory) {
         kill(child.pid(), signal_number);
         const child_result ended = child.wait(60);
         EXPECT_EQ(ended.status, 0) << ended.err;
-        EXPECT_FALSE(fs::exists(dir / FOLDER));
         EXPECT_FALSE(fs::exists(dir / "KDSUB.VOC"));
+        expect_brought_back(dir.path(), {reversed(original), original});
     }
+}
+
+TEST(Undo, AKilledRunsWorkIsKeptByTheNextStart) {
+    // Killed while it plays, after a reverse and a filter: the next start
+    // must not make its working copy over the dead one's.
+    temp_dir dir;
+    write_bytes(dir / "IN.VOC", original);
+    write_bytes(dir / "OTHER.VOC", other);
+    put_player(dir.path(), "echo $$ > PLAYING.NEW; mv PLAYING.NEW PLAYING\nexec sleep 60\n");
+    const bytes filtered_reversed = [&] {
+        temp_dir plain;
+        write_bytes(plain / "IN.VOC", original);
+        run_keldar(plain.path(), {.args = {"IN"}, .keys = "RF5{ENTER}SOUT{ENTER}Q"});
+        return read_bytes(plain / "OUT.VOC");
+    }();
+    child_options options{.argv = {KELDAR_EXE, "IN"}, .dir = dir.path()};
+    options.env = {{"KELDAR_VIDEO", "headless"},
+                   {"KELDAR_KEYS", "RF5{ENTER}H"},
+                   {"PATH", (dir / "bin").string() + ":/usr/bin:/bin"}};
+    child_process child(options);
+    ASSERT_TRUE(wait_for_file(dir / "PLAYING", child));
+    kill(child.pid(), SIGKILL);
+    EXPECT_EQ(child.wait(60).signal, SIGKILL);
+    kill(std::stoi(read_text(dir / "PLAYING")), SIGKILL);
+    fs::remove(dir / "PLAYING");
+    fs::remove_all(dir / "bin");
+    EXPECT_TRUE(fs::exists(dir / "KDSUB.VOC"));
+    expect_brought_back(dir.path(), {filtered_reversed, reversed(original), original});
 }
 
 TEST(Undo, TwoEditorsInTwoFoldersKeepTheirOwn) {
@@ -284,8 +350,8 @@ TEST(Undo, TwoEditorsInTwoFoldersKeepTheirOwn) {
     child_process one(first), two(second);
     ASSERT_TRUE(wait_for_file(a / "PLAYING", one));
     ASSERT_TRUE(wait_for_file(b / "PLAYING", two));
-    EXPECT_EQ(list_dir(a / FOLDER).size(), 1u);
-    EXPECT_EQ(list_dir(b / FOLDER).size(), 2u);
+    EXPECT_EQ(kept_files(a.path()), 1u);
+    EXPECT_EQ(kept_files(b.path()), 2u);
     write_bytes(a / "GO", {});
     write_bytes(b / "GO", {});
     EXPECT_EQ(one.wait(60).status, 0);
@@ -296,15 +362,21 @@ TEST(Undo, TwoEditorsInTwoFoldersKeepTheirOwn) {
     EXPECT_FALSE(fs::exists(b / FOLDER));
 }
 
-TEST(Undo, AHistoryLeftByAKilledRunGoesAtTheNextStart) {
-    temp_dir dir;
-    write_bytes(dir / "IN.VOC", original);
-    fs::create_directory(dir / FOLDER);
-    write_bytes(dir / FOLDER / "1.VOC", original);
-    const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "{#26}"});
-    EXPECT_EQ(run.status, 3) << run.err;
-    EXPECT_EQ(run.bells(), 1);  // nothing of it to undo
-    EXPECT_FALSE(fs::exists(dir / FOLDER));
+TEST(Undo, APrivateFolderThatIsNotTheEditorsRefusesTheStart) {
+    // Made by the user, in any case: the editor cannot keep anything there
+    // and touches nothing of it.
+    for (const std::string folder : {"KDUNDO.$$$", "kdundo.$$$"}) {
+        SCOPED_TRACE(folder);
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", original);
+        fs::create_directory(dir / folder);
+        write_bytes(dir / folder / "1.VOC", original);
+        const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "RQ"});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("KDUNDO.$$$ here is not the editor's"), std::string::npos) << run.err;
+        EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"IN.VOC", folder}));
+        EXPECT_EQ(list_dir(dir / folder), (std::vector<std::string>{"1.VOC"}));
+    }
 }
 
 TEST(Undo, TheHistoryIsTheEditorsOwn) {
@@ -331,15 +403,15 @@ TEST(Undo, TheHistoryIsTheEditorsOwn) {
         EXPECT_EQ(read_bytes(dir / "OUT.VOC"), original);
     }
 
-    // Started on a file in a history left behind: the history goes first,
-    // once the folder is the editor's.
+    // Started on a file in the private folder: refused, and nothing of it goes.
     temp_dir dir;
-    fs::create_directory(dir / FOLDER);
-    write_bytes(dir / FOLDER / "1.VOC", original);
-    const run_result started = run_keldar(dir.path(), {.args = {std::string(FOLDER) + "\\1.VOC"}, .keys = "Q"});
+    write_bytes(dir / "IN.VOC", original);
+    run_keldar(dir.path(), {.args = {"IN"}, .keys = "R"});
+    const run_result started = run_keldar(dir.path(), {.args = {std::string(FOLDER) + "\\REC1\\1.VOC"}, .keys = "Q"});
     EXPECT_EQ(started.status, 1);
-    EXPECT_NE(started.out.find("Could not find KDUNDO.$$$\\1.VOC"), std::string::npos) << started.out;
-    EXPECT_TRUE(list_dir(dir.path()).empty());
+    EXPECT_NE(started.err.find("KDUNDO.$$$ is a file the editor writes"), std::string::npos) << started.err;
+    EXPECT_EQ(read_bytes(dir / FOLDER / "REC1" / "1.VOC"), original);
+    EXPECT_EQ(read_bytes(dir / FOLDER / "REC1" / "WORK.VOC"), reversed(original));
 
     // The listing leaves it out.
     temp_dir listed;
