@@ -26,10 +26,11 @@ void show_keys(const char* const (&pieces)[8]) {
 constexpr help_line more_key_lines[] = {
     {nullptr, "On the main screen"},
     {"H", "hear the recording through VPLAY.EXE"},
-    {"Q", "quit; the working copy goes, your files stay"},
+    {"Q", "quit; unsaved work goes, your files stay"},
     {"F2", "a window of these keys"},
     {"Ctrl+Z", "undo the last change to the recording"},
     {"Ctrl+Y", "redo what was undone"},
+    {"Ctrl+R", "bring back unsaved work an end other than Q kept"},
     {"E", "effects: D DC offset, N normalise, I fade in, O fade out"},
     {"Esc", "cut a drawing, a reverse, a filter or an effect short"},
     {nullptr, "In the window"},
