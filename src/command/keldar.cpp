@@ -236,6 +236,8 @@ int keldar_main(int argc, char** argv) {
     // is made over its own.
     std::string refusal;
     if (!start_history(&refusal)) keldar_fatal(1, "%s", refusal.c_str());
+    // A fatal error, the key script running out among them, keeps the work.
+    set_fatal_end_handler(keep_history);
     // A copy that fails shows as a working copy that cannot be opened, even
     // when a KDSUB.VOC left from an earlier run is still there to open.
     if (make_editable_copy(admitted, filename.c_str(), WORKING_COPY)) open_working_copy();

@@ -7,6 +7,23 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 
+namespace {
+
+void (*fatal_end_handler)() = nullptr;
+
+[[noreturn]] void end(int status) {
+    if (void (*handler)() = fatal_end_handler) {
+        // Once: a fatal error inside the handler ends the process there.
+        fatal_end_handler = nullptr;
+        handler();
+    }
+    std::exit(status);
+}
+
+}  // namespace
+
+void set_fatal_end_handler(void (*handler)()) { fatal_end_handler = handler; }
+
 void fatal(int status, const char* format, ...) {
     closegraph();
     va_list args;
@@ -14,7 +31,7 @@ void fatal(int status, const char* format, ...) {
     console_vprintf(format, args);
     va_end(args);
     std::fflush(stdout);
-    std::exit(status);
+    end(status);
 }
 
 void keldar_fatal(int status, const char* format, ...) {
@@ -23,5 +40,5 @@ void keldar_fatal(int status, const char* format, ...) {
     va_start(args, format);
     keldar_vmessage(format, args);
     va_end(args);
-    std::exit(status);
+    end(status);
 }

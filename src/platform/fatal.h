@@ -3,6 +3,10 @@
 // working copy, clip file and scratch file stay on disk as they are.
 #pragma once
 
+// Run by both, after the message and before the process ends: the command
+// loop keeps the unsaved work there. Set once the work exists.
+void set_fatal_end_handler(void (*handler)());
+
 [[noreturn]] void fatal(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The end for a failure KELDAR reports in its own words: graphics closed,

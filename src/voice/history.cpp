@@ -335,10 +335,6 @@ void remove_private_folder_if_empty() {
     dos::flush_folder_of(HISTORY_FOLDER);
 }
 
-void end_at_exit() {
-    if (::getpid() == history_owner) keep_history();
-}
-
 std::string date_of(int64_t seconds) {
     const std::time_t time = static_cast<std::time_t>(seconds);
     std::tm local{};
@@ -361,8 +357,6 @@ bool start_history(std::string* refusal) {
     files_kept = 0;
     current_state = saved_state = last_state = 0;
     history_ended = false;
-    static const bool kept_at_exit = std::atexit(end_at_exit) == 0;
-    (void)kept_at_exit;
     if (!exists(HISTORY_FOLDER)) return true;
     if (!is_marked_private_folder()) {
         *refusal = std::string(HISTORY_FOLDER) +
@@ -431,7 +425,7 @@ void offer_kept_recording() {
 }
 
 void discard_history() {
-    if (history_ended) return;
+    if (history_ended || ::getpid() != history_owner) return;
     history_ended = true;
     undo_steps.clear();
     redo_steps.clear();
@@ -441,7 +435,7 @@ void discard_history() {
 }
 
 void keep_history() {
-    if (history_ended) return;
+    if (history_ended || ::getpid() != history_owner) return;
     kept_record record;
     if (run_folder.empty()) return discard_history();
     // What the record on the disk says is what the last finished command

@@ -32,8 +32,7 @@ constexpr history_bounds HISTORY_BOUNDS = {32, int64_t{256} << 20};
 // At start-up, with the folder's lock held and before the working copy is
 // made: a private folder that is not the editor's refuses the start (false,
 // the reason in *refusal); the working copy of an editor that died is put
-// with its history, so that the new working copy cannot overwrite it. From
-// here on the run's history is kept at any end but discard_history.
+// with its history, so that the new working copy cannot overwrite it.
 bool start_history(std::string* refusal);
 // Once the new working copy is made: what earlier runs left with nothing
 // unsaved in it goes; what they kept stays, for Ctrl+R.
@@ -45,7 +44,7 @@ void offer_kept_recording();
 // them when nothing else is kept in it.
 void discard_history();
 // Any other end: the working copy and the history are kept when there are
-// unsaved changes, and go otherwise. Also run at exit.
+// unsaved changes, and go otherwise. Also the fatal end's handler.
 void keep_history();
 // Other bounds than HISTORY_BOUNDS (the tests' large recordings); the
 // steps beyond them go at once.
