@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "command/help.h"
@@ -182,9 +183,18 @@ int keldar_main(int argc, char** argv) {
     console_check_key_script();
     // Editors in one folder would share its working copy: the first one
     // holds the folder, and any other leaves before it touches a file.
-    if (!dos::lock_current_folder()) {
-        keldar_message("another editor is working in this folder");
-        return 1;
+    std::string holder;
+    switch (dos::lock_current_folder(&holder)) {
+        case dos::folder_lock::held: break;
+        case dos::folder_lock::held_elsewhere:
+            keldar_message("another editor is working in this folder%s",
+                           holder.empty() ? "" : (" (" + holder + ")").c_str());
+            return 1;
+        case dos::folder_lock::impossible:
+            keldar_message(
+                "cannot lock this folder or make a lock file in it (%s): a second editor could not be kept out",
+                std::strerror(errno));
+            return 1;
     }
     // A quit asked for before the command loop is carried out at its first key.
     console_install_signal_handlers();

@@ -124,12 +124,25 @@ int remove_folder(const char* name);
 // opened "wb+", and deleted by dos::fclose. nullptr when none can be made.
 FILE* tmpfile();
 
-// Takes this process's lock on the current folder, held until the process
-// ends (the kernel lets go of it even after SIGKILL) and not passed on to
-// the programs it starts. False when another process holds it. A folder
-// that cannot be locked at all (not readable, or on a file system without
-// locks) is worked in as before, unlocked.
-bool lock_current_folder();
+// The lock file of a folder that cannot be locked itself.
+constexpr const char* FOLDER_LOCK_FILE = "KDLOCK.$$$";
+enum class folder_lock {
+    held,            // this process holds the folder until it ends
+    held_elsewhere,  // another editor works in it
+    impossible,      // neither lock can be had (errno says why)
+};
+// Takes this process's hold on the current folder, kept until the process
+// ends and not passed on to the programs it starts. The folder itself is
+// locked (flock), which the kernel lets go of even after SIGKILL. Where that
+// cannot be done for any reason but another editor (a folder we may not
+// read, a file system without flock), FOLDER_LOCK_FILE is made in it with
+// O_EXCL, holding our process id and host; it goes when the process ends,
+// and a lock file whose process is gone from this host is taken over. Each
+// kind of holder also looks for the other, so two editors never both work
+// in one folder. When another editor's lock file is what keeps us out,
+// *holder says whose it is ("process 123 on HOST, by its lock file
+// KDLOCK.$$$"); otherwise it is left empty.
+folder_lock lock_current_folder(std::string* holder);
 // Deletes the temporary files that copy_file and tmpfile leave in the
 // current folder when a run ends before it could remove them. Only for a
 // process that holds the folder's lock: nobody else can be using them.

@@ -162,6 +162,7 @@ TEST(Save, TheEditorsOwnFilesAreRefusedBeforeAnyQuestion) {
         {"CLPKEL.VOC", "CLPKEL.VOC", ""},
         {"clpkel", "CLPKEL.VOC", ""},
         {"keldar.$$$", "KELDAR.$$$", "KELDAR.$$$"},
+        {"kdlock.$$$", "KDLOCK.$$$", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -103,14 +103,29 @@ void give_to_nobody(const fs::path& path) {
             throw std::runtime_error("cannot chown " + entry.path().string());
 }
 
+std::vector<std::string> keldar_as_nobody(const std::vector<std::string>& args) {
+    std::vector<std::string> command = {"/usr/bin/setpriv", "--reuid=" + std::to_string(NOBODY),
+                                        "--regid=" + std::to_string(NOBODY), "--clear-groups",
+                                        keldar_for_anyone().string()};
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
 run_result run_as(bool as_root, const fs::path& dir, run_options options) {
     if (as_root) return run_keldar(dir, options);
     give_to_nobody(dir);
-    options.args.insert(options.args.begin(),
-                        {"--reuid=" + std::to_string(NOBODY), "--regid=" + std::to_string(NOBODY), "--clear-groups",
-                         keldar_for_anyone().string()});
-    options.program = "/usr/bin/setpriv";
+    const std::vector<std::string> command = keldar_as_nobody(options.args);
+    options.program = command.front();
+    options.args.assign(command.begin() + 1, command.end());
     return run_keldar(dir, options);
+}
+
+std::map<std::string, std::string> with_flock_failing(std::map<std::string, std::string> env) {
+    env["LD_PRELOAD"] = KELDAR_FLOCK_FAILS;
+    // A sanitized build wants its own runtime loaded first.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    env["ASAN_OPTIONS"] = (sanitizer ? std::string(sanitizer) + ":" : "") + "verify_asan_link_order=0";
+    return env;
 }
 
 std::string limit_toggle_script(size_t limit) {

@@ -46,9 +46,15 @@ constexpr unsigned NOBODY = 65534;
 // Gives `path` and everything in it (links themselves, never what they
 // lead to) to NOBODY.
 void give_to_nobody(const fs::path& path);
+// The command line (program first) that runs a copy of the built keldar
+// with `args` through setpriv as NOBODY.
+std::vector<std::string> keldar_as_nobody(const std::vector<std::string>& args);
 // run_keldar as root, or (as_root false) through setpriv as NOBODY, who is
 // given `dir` and everything in it first.
 run_result run_as(bool as_root, const fs::path& dir, run_options options);
+// Settings that make every flock of the editor fail as on a file system
+// without flock (through LD_PRELOAD), added to `env`.
+std::map<std::string, std::string> with_flock_failing(std::map<std::string, std::string> env = {});
 
 // The bundled sample recording.
 fs::path sample_voc();
