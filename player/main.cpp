@@ -44,16 +44,16 @@ int fail(const std::string& message) {
 // blocks' headers and whatever else a file holds besides its sound.
 constexpr off_t largest_file_bytes = off_t{4} * voc::default_sample_limit;
 
-// The whole file, or an error text. Only a regular file is read: a FIFO or
-// a device could block for ever or never end. Opened without blocking, so
-// that a FIFO is refused rather than waited on.
-bool read_whole_file(const std::string& path, std::vector<uint8_t>& content, std::string& error) {
+// The file opened for reading, with its size, or an error text. Only a
+// regular file is read: a FIFO or a device could block for ever or never
+// end. Opened without blocking, so that a FIFO is refused rather than waited
+// on. It is read as large as it was when it was opened.
+int open_regular_file(const std::string& path, uint64_t& size, std::string& error) {
     const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) {
         error = std::strerror(errno);
-        return false;
+        return -1;
     }
-    const std::string too_large = "larger than the " + std::to_string(largest_file_bytes) + " bytes the player reads";
     struct stat info;
     if (::fstat(file, &info) != 0) {
         error = std::strerror(errno);
@@ -62,26 +62,13 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>& content, std
     } else if (!S_ISREG(info.st_mode)) {
         error = "not a regular file";
     } else if (info.st_size > largest_file_bytes) {
-        error = too_large;
+        error = "larger than the " + std::to_string(largest_file_bytes) + " bytes the player reads";
     } else {
-        // Read to its end, which may come later than its size said, but
-        // never much past the limit.
-        content.reserve(static_cast<std::size_t>(info.st_size));
-        uint8_t chunk[65536];
-        for (;;) {
-            const ssize_t got = ::read(file, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) error = std::strerror(errno);
-            if (got <= 0) break;
-            content.insert(content.end(), chunk, chunk + got);
-            if (content.size() > static_cast<std::size_t>(largest_file_bytes)) {
-                error = too_large;
-                break;
-            }
-        }
+        size = static_cast<uint64_t>(info.st_size);
+        return file;
     }
     ::close(file);
-    return error.empty();
+    return -1;
 }
 
 // Once the device has asked for this much silence after the last sound
@@ -246,15 +233,20 @@ const char* const help_text =
     "SDL_AUDIODRIVER=disk writes the samples to the file SDL_DISKAUDIOFILE\n"
     "names instead of playing them. SIGTERM stops the sound at once.\n";
 
-// A voice file through the voice reader; any other sound file through the
-// sound library, a file of more than two channels made mono.
-std::optional<voc::voice_sound> read_sound(std::span<const uint8_t> content, std::string& error) {
-    sound::sound_read_result other = sound::read_sound_file(content, voc::default_sample_limit / 2, 2);
-    if (other.recognised) {
-        error = other.error;
-        return std::move(other.sound);
+// `file`, of `size` bytes, read where it stands, never whole: a voice file
+// through the voice reader; any other sound file through the sound library,
+// a file of more than two channels made mono.
+std::optional<voc::voice_sound> read_sound(int file, uint64_t size, std::string& error) {
+    if (FILE* stream = ::fdopen(::dup(file), "rb")) {
+        sound::sound_read_result other = sound::read_sound_file(stream, voc::default_sample_limit / 2, 2);
+        std::fclose(stream);
+        if (other.recognised) {
+            error = other.error;
+            return std::move(other.sound);
+        }
     }
-    voc::voice_read_result read = voc::read_voice(content);
+    voc::descriptor_source source(file, size);
+    voc::voice_read_result read = voc::read_voice(source);
     error = read.error;
     return std::move(read.sound);
 }
@@ -278,11 +270,13 @@ int run(int argc, char** argv) {
     // A caller that stops listening to the position does not end the sound.
     ::signal(SIGPIPE, SIG_IGN);
 
-    std::vector<uint8_t> content;
+    uint64_t size = 0;
     std::string error;
-    if (!read_whole_file(names::resolve_dos_path(name), content, error)) return fail(name + ": " + error);
+    const int file = open_regular_file(names::resolve_dos_path(name), size, error);
+    if (file < 0) return fail(name + ": " + error);
     std::string read_error;
-    const std::optional<voc::voice_sound> read = read_sound(content, read_error);
+    const std::optional<voc::voice_sound> read = read_sound(file, size, read_error);
+    ::close(file);
     if (!read) return fail(name + ": " + read_error);
     const voc::voice_sound& sound = *read;
 

@@ -45,9 +45,11 @@ class sample_decoder {
 public:
     sample_decoder(coding c, int channels);
     void decode(std::span<const uint8_t> coded, std::vector<uint8_t>& out);
-    // How many samples decoding `coded_bytes` more would append: up to
-    // four a byte, so a file's length is known before its memory is spent.
-    std::size_t samples_of(std::size_t coded_bytes) const;
+    // Moves on over `coded_bytes` as decoding them would, without decoding
+    // them, and returns how many bytes decoding would have appended (up to
+    // four samples a byte): a file's length is known before its memory is
+    // spent.
+    std::size_t skip(std::size_t coded_bytes);
 
 private:
     struct channel_state {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "voc/block_lengths.h"
 #include "voc/voice_codecs.h"
 
 namespace voc {
@@ -25,18 +26,10 @@ struct sample_format {
     int bytes_per_sample() const { return decoded_bytes_per_sample(code); }
 };
 
-// A stretch of the sound in one format: the decoded samples of a type 1 or
-// 9 block with its continuations, or a silence.
-struct piece {
-    sample_format format;
-    std::vector<uint8_t> data;
-    std::size_t silent_frames = 0;
-    bool is_silence = false;
-
-    std::size_t frames() const {
-        if (is_silence) return silent_frames;
-        return data.size() / static_cast<std::size_t>(format.bytes_per_sample() * format.channels);
-    }
+// Where a block's coded samples lie in the file.
+struct coded_range {
+    uint64_t offset = 0;
+    uint64_t length = 0;
 };
 
 std::string unknown_coding(const char* field, uint32_t code) {
@@ -48,56 +41,74 @@ std::string rate_error(uint64_t rate_hz) {
            std::to_string(highest_rate_hz) + ")";
 }
 
-std::string longer_than(std::size_t limit, const char* unit) {
-    return "the sound is longer than " + std::to_string(limit) + " " + unit;
-}
-
 bool playable_rate(uint64_t rate_hz) { return rate_hz >= lowest_rate_hz && rate_hz <= highest_rate_hz; }
 
-// The file's blocks in order, turned into pieces. Handlers return an error
-// text, empty when the block was fine.
-class block_parser {
-public:
-    block_parser(std::size_t sample_limit, std::size_t frame_limit)
-        : sample_limit_(sample_limit), frame_limit_(frame_limit) {}
+// The frame count of `frames` at `from_hz` when played at `to_hz`.
+uint64_t frames_at_rate(uint64_t frames, uint32_t from_hz, uint32_t to_hz) {
+    if (from_hz == to_hz) return frames;
+    return (frames * to_hz + from_hz / 2) / from_hz;
+}
 
-    std::string parse(std::span<const uint8_t> file) {
+uint64_t saturating_sum(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+// The file's blocks in order, told to a pass as the sound they make: sound
+// blocks with their format, continuations, silences. The sound is made of
+// pieces, each in one format: a sound block with its continuations, or a
+// silence; a continuation after a silence begins a piece of its own, in the
+// format of the sound before, whose decoder carries on.
+//
+// A pass has sound(format, coded), continuation(coded, new_piece) and
+// silence(frames, rate_hz).
+class block_walk {
+public:
+    block_walk(byte_source& file, block_lengths& lengths) : window_(file, 1 << 20), lengths_(lengths) {}
+
+    byte_window& window() { return window_; }
+
+    // An error text, empty when the walk reached the end of the sound.
+    template <typename Pass>
+    std::string run(Pass& pass) {
+        const uint64_t size = window_.size();
+        const std::span<const uint8_t> header = window_.at(0, file_header_size);
+        if (unreadable()) return "the file cannot be read";
         // As much of the identification as the file holds decides between
         // a foreign file and a voice file cut short.
-        const std::size_t known = std::min(file.size(), identification.size());
-        if (file.empty() ||
-            std::string_view(reinterpret_cast<const char*>(file.data()), known) != identification.substr(0, known))
+        const std::size_t known = std::min(header.size(), identification.size());
+        if (header.empty() ||
+            std::string_view(reinterpret_cast<const char*>(header.data()), known) != identification.substr(0, known))
             return "not a voice file";
-        if (file.size() < file_header_size) return "the file header is cut short";
+        if (size < file_header_size) return "the file header is cut short";
         // The version and its check word are not tested: writers differ.
-        std::size_t position = le16(file.data() + 20);
+        uint64_t position = le16(header.data() + 20);
         if (position < file_header_size) return "the first block lies inside the file header";
 
         // Every pass moves on by at least the block header, so this ends.
-        while (position < file.size() && file[position] != terminator) {
-            if (file.size() - position < block_header_size) break;  // a block header cut short: nothing more to play
-            const uint8_t type = file[position];
-            const std::size_t body_start = position + block_header_size;
-            std::size_t length = le24(file.data() + position + 1);
-            if (type == typed_sound_data && file.size() - body_start > 4) {
-                const std::size_t stated_end = std::min(file.size(), body_start + length);
-                const std::span<const uint8_t> there =
-                    file.subspan(stated_end, std::min(block_header_size, file.size() - stated_end));
-                length = typed_block_length(length, file[body_start + 4], body_start, file.size(),
-                                            file.back() == terminator, there);
-            }
-            const std::span<const uint8_t> body = file.subspan(body_start, std::min(length, file.size() - body_start));
-            if (std::string error = read_block(type, body); !error.empty())
-                return too_long ? error : "block at byte " + std::to_string(position) + ": " + error;
+        while (position < size) {
+            // The block header and the fixed fields of any type.
+            const std::span<const uint8_t> head = window_.at(position, block_header_size + 12);
+            if (head.empty()) break;
+            if (head[0] == terminator) break;
+            if (head.size() < block_header_size) break;  // a block header cut short: nothing more to play
+            const uint8_t type = head[0];
+            const uint64_t body_start = position + block_header_size;
+            const uint64_t length = lengths_.of(position);
+            const uint64_t body_length = std::min(length, size - body_start);
+            uint8_t fields[12] = {};
+            const std::size_t field_count = static_cast<std::size_t>(
+                std::min<uint64_t>({body_length, sizeof fields, head.size() - block_header_size}));
+            std::copy_n(head.begin() + block_header_size, field_count, fields);
+            std::string error = read_block(pass, type, {fields, field_count}, body_start, body_length);
+            if (unreadable()) break;
+            if (!error.empty()) return "block at byte " + std::to_string(position) + ": " + error;
             ++blocks;
             position = body_start + length;  // may pass the end; the loop then stops
         }
+        if (unreadable()) return "the file cannot be read";
         return {};
     }
 
-    std::vector<piece> pieces;
-    int blocks = 0;         // read up to the terminator, whatever their type
-    bool too_long = false;  // parse stopped at a limit
+    bool unreadable() const { return window_.failed || lengths_.failed(); }
+    int blocks = 0;  // read up to the terminator, whatever their type
 
 private:
     struct extended_format {
@@ -105,48 +116,45 @@ private:
         uint8_t packing = 0;
     };
 
+    byte_window window_;
+    block_lengths& lengths_;
     std::optional<sample_format> last_sound_format_;
-    std::optional<sample_decoder> decoder_;  // of the last sound, which continuations carry on
     std::optional<extended_format> pending_extended_;
-    std::size_t sample_limit_, frame_limit_;
-    // Decoded so far, at each block's own rate and channel count: never more
-    // than the whole sound comes to once brought to one format.
-    std::size_t samples_ = 0, frames_ = 0;
-
-    // Counts what decoding `coded` will add, before its memory is spent.
-    std::string within_limits(std::span<const uint8_t> coded, int channels) {
-        const std::size_t samples = decoder_->samples_of(coded.size());
-        samples_ += samples;
-        frames_ += samples / static_cast<std::size_t>(channels);
-        if (frames_ <= frame_limit_ && samples_ <= sample_limit_) return {};
-        too_long = true;
-        return frames_ > frame_limit_ ? longer_than(frame_limit_, "frames") : longer_than(sample_limit_, "samples");
-    }
+    bool last_piece_silent_ = false;
 
     // A block too short for its fixed fields contributes nothing.
-    std::string read_block(uint8_t type, std::span<const uint8_t> body) {
+    template <typename Pass>
+    std::string read_block(Pass& pass, uint8_t type, std::span<const uint8_t> fields, uint64_t body_start,
+                           uint64_t body_length) {
         switch (type) {
             case sound_data:
-                if (body.size() < 2) return {};
-                return read_sound_data(body[0], body[1], body.subspan(2));
-            case sound_continuation: return read_continuation(body);
+                if (body_length < 2) return {};
+                return read_sound_data(pass, fields[0], fields[1], {body_start + 2, body_length - 2});
+            case sound_continuation:
+                if (!last_sound_format_) return "sound continues with no sound before it";
+                pass.continuation(coded_range{body_start, body_length}, last_piece_silent_);
+                last_piece_silent_ = false;
+                return {};
             case silence:
-                if (body.size() < 3) return {};
-                append_silence(le16(body.data()) + 1, byte_time_constant_rate(body[2]));
+                if (body_length < 3) return {};
+                pass.silence(le16(fields.data()) + 1, byte_time_constant_rate(fields[2]));
+                last_piece_silent_ = true;
                 return {};
             case extended:
-                if (body.size() < 4) return {};
-                return read_extended(le16(body.data()), body[2], body[3]);
+                if (body_length < 4) return {};
+                return read_extended(le16(fields.data()), fields[2], fields[3]);
             case typed_sound_data:
-                if (body.size() < 12) return {};
-                return read_typed_sound(le32(body.data()), body[4], body[5], le16(body.data() + 6), body.subspan(12));
+                if (body_length < 12) return {};
+                return read_typed_sound(pass, le32(fields.data()), fields[4], fields[5], le16(fields.data() + 6),
+                                        {body_start + 12, body_length - 12});
             default:
                 // Markers, text, repeat start and end, and types unknown here.
                 return {};
         }
     }
 
-    std::string read_sound_data(uint8_t time_constant, uint8_t packing, std::span<const uint8_t> samples) {
+    template <typename Pass>
+    std::string read_sound_data(Pass& pass, uint8_t time_constant, uint8_t packing, coded_range samples) {
         sample_format format;
         if (pending_extended_) {
             // The extended block stands in for this block's own time constant
@@ -160,18 +168,7 @@ private:
         const std::optional<coding> code = coding_of_pack_byte(packing);
         if (!code) return unknown_coding("pack byte", packing);
         format.code = *code;
-        return start_sound(format, samples);
-    }
-
-    std::string read_continuation(std::span<const uint8_t> samples) {
-        if (!last_sound_format_) return "sound continues with no sound before it";
-        if (pieces.back().is_silence) {
-            piece sound;
-            sound.format = *last_sound_format_;
-            pieces.push_back(std::move(sound));
-        }
-        if (std::string error = within_limits(samples, last_sound_format_->channels); !error.empty()) return error;
-        decoder_->decode(samples, pieces.back().data);
+        start_sound(pass, format, samples);
         return {};
     }
 
@@ -186,8 +183,9 @@ private:
         return {};
     }
 
-    std::string read_typed_sound(uint32_t rate, uint8_t bits, uint8_t channels, uint32_t codec,
-                                 std::span<const uint8_t> samples) {
+    template <typename Pass>
+    std::string read_typed_sound(Pass& pass, uint32_t rate, uint8_t bits, uint8_t channels, uint32_t codec,
+                                 coded_range samples) {
         const std::optional<coding> code = coding_of_typed_codec(codec);
         if (!code) return unknown_coding("codec", codec);
         // Only plain PCM states a sample size that must agree; the others
@@ -199,143 +197,361 @@ private:
         }
         if (channels < 1 || channels > 2) return std::to_string(channels) + " channels";
         if (!playable_rate(rate)) return rate_error(rate);
-        return start_sound(sample_format{rate, channels, *code}, samples);
-    }
-
-    std::string start_sound(const sample_format& format, std::span<const uint8_t> samples) {
-        piece sound;
-        sound.format = format;
-        decoder_.emplace(format.code, format.channels);
-        if (std::string error = within_limits(samples, format.channels); !error.empty()) return error;
-        decoder_->decode(samples, sound.data);
-        pieces.push_back(std::move(sound));
-        last_sound_format_ = format;
+        start_sound(pass, sample_format{rate, channels, *code}, samples);
         return {};
     }
 
-    void append_silence(std::size_t frames, uint32_t rate_hz) {
-        piece quiet;
-        quiet.is_silence = true;
-        quiet.silent_frames = frames;
-        quiet.format.rate_hz = rate_hz;
-        pieces.push_back(std::move(quiet));
+    template <typename Pass>
+    void start_sound(Pass& pass, const sample_format& format, coded_range samples) {
+        pass.sound(format, samples);
+        last_sound_format_ = format;
+        last_piece_silent_ = false;
     }
 };
 
-// The frame count of `frames` at `from_hz` when played at `to_hz`.
-uint64_t frames_at_rate(uint64_t frames, uint32_t from_hz, uint32_t to_hz) {
-    if (from_hz == to_hz) return frames;
-    return (frames * to_hz + from_hz / 2) / from_hz;
-}
+// Follows the pieces of a walk and counts each one's frames, without
+// decoding anything: `tally.piece(frames, rate_hz)` as each ends.
+template <typename Tally>
+class piece_counter {
+public:
+    explicit piece_counter(Tally& tally) : tally_(tally) {}
 
-int32_t sample_at(const piece& sound, std::size_t frame, int channel) {
-    const std::size_t index =
-        frame * static_cast<std::size_t>(sound.format.channels) + static_cast<std::size_t>(channel);
-    if (sound.format.bytes_per_sample() == 1) return (static_cast<int32_t>(sound.data[index]) - 128) * 256;
-    return static_cast<int16_t>(le16(sound.data.data() + 2 * index));
-}
+    void sound(const sample_format& format, coded_range samples) {
+        finish();
+        format_ = format;
+        decoder_.emplace(format.code, format.channels);
+        open_ = true;
+        decoded_bytes_ = decoder_->skip(samples.length);
+    }
+    void continuation(coded_range samples, bool new_piece) {
+        if (new_piece) {
+            finish();
+            open_ = true;
+        }
+        decoded_bytes_ += decoder_->skip(samples.length);
+    }
+    void silence(uint64_t frames, uint32_t rate_hz) {
+        finish();
+        tally_.piece(frames, rate_hz);
+    }
+    // The last piece ends with the walk.
+    void finish() {
+        if (!open_) return;
+        tally_.piece(decoded_bytes_ / static_cast<uint64_t>(format_.bytes_per_sample() * format_.channels),
+                     format_.rate_hz);
+        open_ = false;
+        decoded_bytes_ = 0;
+    }
 
-// Appends `sound` converted to `rate_hz` and `channels`, neither of which
-// is below its own.
-void render_sound(const piece& sound, uint32_t rate_hz, int channels, std::vector<int16_t>& out) {
-    const std::size_t in_frames = sound.frames();
-    const uint64_t out_frames = frames_at_rate(in_frames, sound.format.rate_hz, rate_hz);
-    for (uint64_t frame = 0; frame < out_frames; ++frame) {
-        const uint64_t position = frame * sound.format.rate_hz;
-        const std::size_t before = std::min<std::size_t>(position / rate_hz, in_frames - 1);
-        const std::size_t after = std::min<std::size_t>(before + 1, in_frames - 1);
-        const int64_t fraction = static_cast<int64_t>(position % rate_hz);
-        for (int channel = 0; channel < channels; ++channel) {
-            const int source_channel = std::min(channel, sound.format.channels - 1);
-            const int64_t a = sample_at(sound, before, source_channel);
-            const int64_t b = sample_at(sound, after, source_channel);
-            out.push_back(static_cast<int16_t>(a + (b - a) * fraction / rate_hz));
+private:
+    Tally& tally_;
+    sample_format format_;
+    std::optional<sample_decoder> decoder_;
+    bool open_ = false;
+    uint64_t decoded_bytes_ = 0;
+};
+
+// The first walk: the formats, rates and channels of the sound blocks, and
+// the sound's length, exact unless its pieces differ in rate.
+struct survey {
+    voice_file_summary summary;
+    int channels = 0;
+    uint32_t silence_rate_hz = 0;
+    bool any_piece = false;
+    uint64_t frames = 0;          // at each piece's own rate
+    uint32_t frames_rate_hz = 0;  // of the pieces with frames, when they share one
+    bool rates_differ = false;    // among the pieces with frames
+    std::vector<std::pair<coding, int>> formats_seen;
+
+    void sound_format(const sample_format& format) {
+        any_piece = true;
+        channels = std::max(channels, format.channels);
+        summary.highest_rate_hz = std::max(summary.highest_rate_hz, format.rate_hz);
+        if (summary.lowest_rate_hz == 0 || format.rate_hz < summary.lowest_rate_hz)
+            summary.lowest_rate_hz = format.rate_hz;
+        const std::pair<coding, int> seen{format.code, format.channels};
+        if (std::find(formats_seen.begin(), formats_seen.end(), seen) != formats_seen.end()) return;
+        formats_seen.push_back(seen);
+        summary.formats.push_back(coding_name(format.code) + (format.channels == 2 ? " stereo" : " mono"));
+    }
+    void piece(uint64_t piece_frames, uint32_t rate_hz) {
+        any_piece = true;
+        if (piece_frames == 0) return;
+        if (frames_rate_hz == 0) frames_rate_hz = rate_hz;
+        rates_differ = rates_differ || rate_hz != frames_rate_hz;
+        frames = saturating_sum(frames, piece_frames);
+    }
+};
+
+// Decoded samples of a piece, brought to the sound's rate and channel
+// count as they come and handed to the sink. Each output frame lies between
+// two input frames and is interpolated linearly; mono is doubled into both
+// channels.
+class renderer {
+public:
+    renderer(byte_window& window, uint32_t rate_hz, int channels, sound_sink& sink)
+        : window_(window), rate_hz_(rate_hz), channels_(channels), sink_(sink) {}
+
+    void sound(const sample_format& format, coded_range samples) {
+        end_piece();
+        format_ = format;
+        decoder_.emplace(format.code, format.channels);
+        begin_piece();
+        decode(samples);
+    }
+    void continuation(coded_range samples, bool new_piece) {
+        if (new_piece) {
+            end_piece();
+            begin_piece();
+        }
+        decode(samples);
+    }
+    void silence(uint64_t frames, uint32_t rate_hz) {
+        end_piece();
+        for (uint64_t left = frames_at_rate(frames, rate_hz, rate_hz_) * channels_; left > 0;) {
+            const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(left, output_chunk));
+            out_.insert(out_.end(), count, 0);
+            left -= count;
+            if (out_.size() >= output_chunk) flush();
         }
     }
+    // The walk has ended: the last piece with it.
+    void finish() {
+        end_piece();
+        flush();
+    }
+
+private:
+    static constexpr std::size_t coded_chunk = std::size_t{1} << 18;
+    static constexpr std::size_t output_chunk = std::size_t{1} << 16;
+
+    // A piece ends: its frames are all in, so its last output frames hold
+    // on to its last input frame.
+    void end_piece() {
+        if (!open_) return;
+        open_ = false;
+        const uint64_t frames = complete_frames();
+        const uint64_t out_frames = frames_at_rate(frames, format_.rate_hz, rate_hz_);
+        for (; next_out_ < out_frames; ++next_out_) {
+            const uint64_t position = next_out_ * format_.rate_hz;
+            const uint64_t before = std::min<uint64_t>(position / rate_hz_, frames - 1);
+            put_frame(before, std::min<uint64_t>(before + 1, frames - 1), position % rate_hz_);
+        }
+        if (out_.size() >= output_chunk) flush();
+    }
+
+    void begin_piece() {
+        open_ = true;
+        in_.clear();
+        in_first_ = 0;
+        next_out_ = 0;
+        odd_byte_.reset();
+    }
+
+    uint64_t complete_frames() const { return in_first_ + in_.size() / static_cast<std::size_t>(format_.channels); }
+
+    void decode(coded_range samples) {
+        for (uint64_t done = 0; done < samples.length;) {
+            const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(samples.length - done, coded_chunk));
+            const std::span<const uint8_t> coded = window_.at(samples.offset + done, want);
+            if (coded.empty()) return;  // the walk sees the window's failure
+            const std::span<const uint8_t> taken = coded.first(std::min(want, coded.size()));
+            decoded_.clear();
+            decoder_->decode(taken, decoded_);
+            take_decoded();
+            done += taken.size();
+        }
+    }
+
+    void take_decoded() {
+        if (format_.bytes_per_sample() == 1) {
+            for (const uint8_t u : decoded_) in_.push_back(static_cast<int16_t>((u - 128) * 256));
+        } else {
+            std::size_t at = 0;
+            if (odd_byte_ && !decoded_.empty()) {
+                in_.push_back(static_cast<int16_t>(*odd_byte_ | (decoded_[0] << 8)));
+                odd_byte_.reset();
+                at = 1;
+            }
+            for (; at + 1 < decoded_.size(); at += 2)
+                in_.push_back(static_cast<int16_t>(decoded_[at] | (decoded_[at + 1] << 8)));
+            if (at < decoded_.size()) odd_byte_ = decoded_[at];
+        }
+        render_what_is_in();
+    }
+
+    // Every output frame whose input frames have been decoded.
+    void render_what_is_in() {
+        const uint64_t frames = complete_frames();
+        if (format_.rate_hz == rate_hz_ && format_.channels == channels_) {
+            // Nothing to convert: the whole frames go as they are.
+            const std::size_t whole = static_cast<std::size_t>(frames - in_first_) * channels_;
+            flush();
+            sink_.take({in_.data(), whole});
+            in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(whole));
+            in_first_ = frames;
+            next_out_ = frames;
+            return;
+        }
+        for (;; ++next_out_) {
+            const uint64_t position = next_out_ * format_.rate_hz;
+            const uint64_t before = position / rate_hz_;
+            const uint64_t fraction = position % rate_hz_;
+            if ((fraction == 0 ? before : before + 1) >= frames) break;
+            put_frame(before, fraction == 0 ? before : before + 1, fraction);
+        }
+        // The frames no output frame still needs.
+        const uint64_t needed = std::min(next_out_ * format_.rate_hz / rate_hz_, frames);
+        if (needed - in_first_ > in_.size() / 2 / static_cast<std::size_t>(format_.channels)) {
+            in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>((needed - in_first_) * format_.channels));
+            in_first_ = needed;
+        }
+        if (out_.size() >= output_chunk) flush();
+    }
+
+    void put_frame(uint64_t before, uint64_t after, uint64_t fraction) {
+        const std::size_t a_at = static_cast<std::size_t>(before - in_first_) * format_.channels;
+        const std::size_t b_at = static_cast<std::size_t>(after - in_first_) * format_.channels;
+        for (int channel = 0; channel < channels_; ++channel) {
+            const int source = std::min(channel, format_.channels - 1);
+            const int64_t a = in_[a_at + source];
+            const int64_t b = in_[b_at + source];
+            out_.push_back(static_cast<int16_t>(a + (b - a) * static_cast<int64_t>(fraction) / rate_hz_));
+        }
+    }
+
+    void flush() {
+        if (out_.empty()) return;
+        sink_.take(out_);
+        out_.clear();
+    }
+
+    byte_window& window_;
+    uint32_t rate_hz_;
+    int channels_;
+    sound_sink& sink_;
+    sample_format format_;
+    std::optional<sample_decoder> decoder_;
+    bool open_ = false;
+    std::vector<uint8_t> decoded_;
+    std::optional<uint8_t> odd_byte_;  // of 16-bit samples, whose second byte is still to come
+    std::vector<int16_t> in_;          // the piece's decoded frames from in_first_ on, and part of the next
+    uint64_t in_first_ = 0;
+    uint64_t next_out_ = 0;  // the piece's next output frame
+    std::vector<int16_t> out_;
+};
+
+// The whole sound in memory.
+class vector_sink final : public sound_sink {
+public:
+    explicit vector_sink(voice_sound& sound) : sound_(sound) {}
+    void start(uint32_t rate_hz, int channels, uint64_t frames) override {
+        sound_.rate_hz = rate_hz;
+        sound_.channels = channels;
+        sound_.samples.reserve(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
+    }
+    void take(std::span<const int16_t> samples) override {
+        sound_.samples.insert(sound_.samples.end(), samples.begin(), samples.end());
+    }
+
+private:
+    voice_sound& sound_;
+};
+
+// A walk that stopped at `error`.
+voice_read_result failed(const block_walk& walk, const std::string& error, uint64_t frames) {
+    voice_read_result result;
+    result.error = error;
+    result.unreadable = walk.unreadable();
+    result.frames = frames;
+    return result;
 }
 
-// The sound blocks' formats and rates, for the summary.
-voice_file_summary summarize(const block_parser& parser) {
-    voice_file_summary summary;
-    summary.blocks = parser.blocks;
-    for (const piece& p : parser.pieces) {
-        if (p.is_silence) continue;
-        const std::string format = coding_name(p.format.code) + (p.format.channels == 2 ? " stereo" : " mono");
-        if (std::find(summary.formats.begin(), summary.formats.end(), format) == summary.formats.end())
-            summary.formats.push_back(format);
-        summary.highest_rate_hz = std::max(summary.highest_rate_hz, p.format.rate_hz);
-        if (summary.lowest_rate_hz == 0 || p.format.rate_hz < summary.lowest_rate_hz)
-            summary.lowest_rate_hz = p.format.rate_hz;
-    }
-    return summary;
+std::string longer_than(std::size_t limit, uint64_t count, const char* unit) {
+    return "the sound is longer than " + std::to_string(limit) + " " + unit + " (" + std::to_string(count) + ")";
 }
 
 }  // namespace
 
 uint32_t byte_time_constant_rate(uint8_t time_constant) { return rounded_quotient(1'000'000, 256 - time_constant); }
 
-uint64_t typed_block_length(uint64_t stated, uint8_t bits, uint64_t body_start, uint64_t file_size,
-                            bool ends_in_terminator, std::span<const uint8_t> at_stated_end) {
-    if (bits != 8 && bits != 16) return stated;
-    const uint64_t written = stated + 12 - 2 * (bits / 8);
-    const uint64_t end = body_start + written;
-    if (end != file_size && !(ends_in_terminator && end == file_size - 1)) return stated;
-    // A real block where the stated length ends, ending where the file does
-    // or at its final terminator, is read as one.
-    if (at_stated_end.size() == block_header_size && at_stated_end[0] >= sound_data &&
-        at_stated_end[0] <= typed_sound_data) {
-        const uint64_t next_end = body_start + stated + block_header_size + le24(at_stated_end.data() + 1);
-        if (next_end == file_size || (ends_in_terminator && next_end == file_size - 1)) return stated;
+voice_read_result decode_voice(byte_source& file, sound_sink& sink, std::size_t sample_limit, std::size_t frame_limit) {
+    block_lengths lengths(file);
+    survey found;
+    {
+        struct survey_pass {
+            survey& found;
+            piece_counter<survey> counter{found};
+            void sound(const sample_format& format, coded_range samples) {
+                found.sound_format(format);
+                counter.sound(format, samples);
+            }
+            void continuation(coded_range samples, bool new_piece) { counter.continuation(samples, new_piece); }
+            void silence(uint64_t frames, uint32_t rate_hz) {
+                found.silence_rate_hz = std::max(found.silence_rate_hz, rate_hz);
+                counter.silence(frames, rate_hz);
+            }
+        } pass{found};
+        block_walk walk(file, lengths);
+        if (std::string error = walk.run(pass); !error.empty()) return failed(walk, error, 0);
+        pass.counter.finish();
+        found.summary.blocks = walk.blocks;
     }
-    return written;
+    lengths.settle();
+    if (!found.any_piece) {
+        voice_read_result result;
+        result.error = "the file holds no sound";
+        return result;
+    }
+
+    // Silence alone plays at its own rate, in mono.
+    const uint32_t rate_hz = found.channels > 0 ? found.summary.highest_rate_hz : found.silence_rate_hz;
+    const int channels = std::max(found.channels, 1);
+    uint64_t frames = found.frames;
+    if (found.rates_differ || (found.frames_rate_hz != 0 && found.frames_rate_hz != rate_hz)) {
+        struct at_one_rate {
+            uint32_t rate_hz;
+            uint64_t frames = 0;
+            void piece(uint64_t piece_frames, uint32_t piece_rate_hz) {
+                frames = saturating_sum(frames, frames_at_rate(piece_frames, piece_rate_hz, rate_hz));
+            }
+        } tally{rate_hz};
+        piece_counter<at_one_rate> counter(tally);
+        block_walk walk(file, lengths);
+        if (std::string error = walk.run(counter); !error.empty()) return failed(walk, error, 0);
+        counter.finish();
+        frames = tally.frames;
+    }
+
+    voice_read_result result;
+    result.frames = frames;
+    const uint64_t samples = frames > UINT64_MAX / 2 ? UINT64_MAX : frames * static_cast<uint64_t>(channels);
+    if (frames > frame_limit || samples > sample_limit) {
+        result.error = frames > frame_limit ? longer_than(frame_limit, frames, "frames")
+                                            : longer_than(sample_limit, samples, "samples");
+        result.too_long = true;
+        return result;
+    }
+    result.summary = found.summary;
+    sink.start(rate_hz, channels, frames);
+    block_walk walk(file, lengths);
+    renderer render(walk.window(), rate_hz, channels, sink);
+    if (std::string error = walk.run(render); !error.empty()) return failed(walk, error, frames);
+    render.finish();
+    return result;
+}
+
+voice_read_result read_voice(byte_source& file, std::size_t sample_limit, std::size_t frame_limit) {
+    voice_sound sound;
+    vector_sink sink(sound);
+    voice_read_result result = decode_voice(file, sink, sample_limit, frame_limit);
+    if (result.error.empty()) result.sound = std::move(sound);
+    return result;
 }
 
 voice_read_result read_voice(std::span<const uint8_t> file, std::size_t sample_limit, std::size_t frame_limit) {
-    block_parser parser(sample_limit, frame_limit);
-    if (std::string error = parser.parse(file); !error.empty()) return {std::nullopt, error, parser.too_long, {}};
-
-    if (parser.pieces.empty()) return {std::nullopt, "the file holds no sound", false, {}};
-    voice_read_result result;
-    result.summary = summarize(parser);
-
-    voice_sound sound;
-    uint32_t silence_rate_hz = 0;
-    for (const piece& p : parser.pieces) {
-        if (p.is_silence) {
-            silence_rate_hz = std::max(silence_rate_hz, p.format.rate_hz);
-        } else {
-            sound.rate_hz = std::max(sound.rate_hz, p.format.rate_hz);
-            sound.channels = std::max(sound.channels, p.format.channels);
-        }
-    }
-    if (sound.channels == 0) {  // silence only
-        sound.rate_hz = silence_rate_hz;
-        sound.channels = 1;
-    }
-
-    // Sized before anything is rendered, so a refused file costs no more memory.
-    uint64_t total_frames = 0;
-    for (const piece& p : parser.pieces) {
-        total_frames += frames_at_rate(p.frames(), p.format.rate_hz, sound.rate_hz);
-        if (total_frames * sound.channels > sample_limit || total_frames > frame_limit) {
-            result.error =
-                total_frames > frame_limit ? longer_than(frame_limit, "frames") : longer_than(sample_limit, "samples");
-            result.too_long = true;
-            return result;
-        }
-    }
-
-    sound.samples.reserve(total_frames * sound.channels);
-    for (const piece& p : parser.pieces) {
-        if (p.is_silence) {
-            const uint64_t frames = frames_at_rate(p.silent_frames, p.format.rate_hz, sound.rate_hz);
-            sound.samples.insert(sound.samples.end(), frames * sound.channels, 0);
-        } else {
-            render_sound(p, sound.rate_hz, sound.channels, sound.samples);
-        }
-    }
-    result.sound = std::move(sound);
-    return result;
+    memory_source source(file);
+    return read_voice(source, sample_limit, frame_limit);
 }
 
 }  // namespace voc

@@ -17,6 +17,13 @@
 // into both channels, and silences keep their duration. Nothing is ever
 // lowered, so a file with a uniform format is passed through untouched.
 //
+// The file is read in three walks along its chain of blocks (block_lengths.h
+// says how long each block is): the first finds the formats, and the sound's
+// length; a second counts it again at the one rate when the blocks' rates
+// differ; only then, when it is within the limits, is it decoded. The memory
+// this takes is the sound's and a few windows onto the file, whatever the
+// file's count of blocks.
+//
 // The reader never exits or throws on bad input; a file that cannot be
 // played comes back as an error text, which also makes it a fuzz target.
 #pragma once
@@ -28,6 +35,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "voc/byte_source.h"
 
 namespace voc {
 
@@ -70,17 +79,6 @@ struct voice_sound {
     double seconds() const { return rate_hz > 0 ? static_cast<double>(frames()) / rate_hz : 0.0; }
 };
 
-// The length of a type 9 block whose stated length is `stated` and sample
-// size `bits`. sox states (samples + 2) x bytes a sample, as if the block
-// had the two-byte head of type 1, which leaves out 12 - 2 x bytes a sample
-// of what it wrote; a block whose stated length falls short of the file's
-// final terminator, or of its end, by exactly that much is taken to run
-// there, so that its last frames are not lost, unless those bytes are a
-// block of their own. `at_stated_end`: the four bytes there, as far as the
-// file has them.
-uint64_t typed_block_length(uint64_t stated, uint8_t bits, uint64_t body_start, uint64_t file_size,
-                            bool ends_in_terminator, std::span<const uint8_t> at_stated_end);
-
 // What the file held, to tell a listener or an editor what became of it.
 struct voice_file_summary {
     int blocks = 0;                    // up to the terminator, of any type
@@ -93,14 +91,32 @@ struct voice_read_result {
     std::optional<voice_sound> sound;  // absent when the file cannot be played
     std::string error;                 // why, when it cannot; one line, no file name
     bool too_long = false;             // refused for its length alone
+    bool unreadable = false;           // the source could not give the file's bytes
+    uint64_t frames = 0;               // the whole sound's at its one rate, a refused one's too
     voice_file_summary summary;        // when it could be read
 };
 
-// Decodes `file`, the complete contents of a voice file. A file that would
-// decode to more than `sample_limit` samples, or more than `frame_limit`
-// frames, is refused before the block that passes a limit is decoded, and
-// before anything is brought to one rate.
+// Decodes the voice file `file`. A file that would decode to more than
+// `sample_limit` samples, or more than `frame_limit` frames, is refused
+// before anything of it is decoded.
+voice_read_result read_voice(byte_source& file, std::size_t sample_limit = default_sample_limit,
+                             std::size_t frame_limit = SIZE_MAX);
 voice_read_result read_voice(std::span<const uint8_t> file, std::size_t sample_limit = default_sample_limit,
                              std::size_t frame_limit = SIZE_MAX);
+
+// Where a decoded sound goes, a stretch at a time.
+class sound_sink {
+public:
+    virtual ~sound_sink() = default;
+    // The sound's format and its length, before any of its samples.
+    virtual void start(uint32_t rate_hz, int channels, uint64_t frames) = 0;
+    // The next whole frames, interleaved, left first.
+    virtual void take(std::span<const int16_t> samples) = 0;
+};
+
+// As read_voice, but the samples go to `sink` and the result holds no sound:
+// a reader that keeps less than the whole sound keeps less memory.
+voice_read_result decode_voice(byte_source& file, sound_sink& sink, std::size_t sample_limit = default_sample_limit,
+                               std::size_t frame_limit = SIZE_MAX);
 
 }  // namespace voc

@@ -53,7 +53,8 @@ admitted_file admit_file(const std::string& name, const std::string& shown_name,
     if (!decoded.converted) {
         // Taken as it is, a recording must fit the block's 24-bit length.
         if (recording && bytes > static_cast<uint64_t>(LARGEST_VOICE_FILE)) {
-            admitted.message = too_many_samples(shown_name);
+            admitted.message =
+                too_many_samples(shown_name, static_cast<uint64_t>(samples_in(static_cast<int64_t>(bytes))));
             return turned_away(admitted, admission::refused);
         }
         admitted.verdict = admission::as_it_is;

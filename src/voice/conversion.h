@@ -47,14 +47,19 @@ struct converted_file {
 // A 16-bit sample in 8 bits: (s >> 8) + 128.
 constexpr uint8_t eight_bit_sample(int16_t sample) { return static_cast<uint8_t>((sample >> 8) + 128); }
 
-// The refusal of a file that would not fit one block.
+// The refusal of a file that would not fit one block: of one whose samples
+// were not counted, and of one of `samples` samples.
 std::string too_many_samples(const std::string& shown_name);
-// The refusal of a file whose reading was `too_long`, or gave no `sound`
-// (for `error`) or one without a frame; empty when it can be converted.
-std::string refusal_of_read(const std::string& shown_name, bool too_long, const std::optional<voc::voice_sound>& sound,
+std::string too_many_samples(const std::string& shown_name, uint64_t samples);
+// The refusal of a file whose reading was `too_long` (of `frames` once
+// converted, when they were counted), or gave no sound (for `error`: no
+// `frames`) or none of its frames; empty when it can be converted.
+std::string refusal_of_read(const std::string& shown_name, bool too_long, std::optional<uint64_t> frames,
                             const std::string& error);
 
-// The conversion of `content`, the whole file shown as `shown_name`.
+// The conversion of `content`, the voice file shown as `shown_name`, read as
+// it is wanted: it takes the memory of the converted file and little more.
+converted_file convert_voice_file(voc::byte_source& content, const std::string& shown_name);
 converted_file convert_voice_file(std::span<const uint8_t> content, const std::string& shown_name);
 
 // The decoder seam: what a file holds picks the reader that converts it.

@@ -23,7 +23,9 @@ std::optional<converted_file> converted(const sound::sound_read_result& read, co
                                         double resample_to_hz) {
     if (!read.recognised) return std::nullopt;
     converted_file result;
-    result.refusal = refusal_of_read(shown_name, read.too_long, read.sound, read.error);
+    result.refusal =
+        refusal_of_read(shown_name, read.too_long,
+                        read.sound ? std::optional<uint64_t>(read.sound->frames()) : std::nullopt, read.error);
     if (!result.refusal.empty()) return result;
     const voc::voice_sound& sound = *read.sound;
     result.rate_hz = sound.rate_hz;

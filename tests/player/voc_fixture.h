@@ -1,6 +1,7 @@
 // Small voice files built in code, block by block.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -44,6 +45,18 @@ public:
                    bits,         channels,          uint8_t(codec),     uint8_t(codec >> 8),
                    0,            0,                 0,                  0};
         return block(9, join(head, samples));
+    }
+    // A type 9 block of PCM as sox writes it: its length stated as
+    // (samples + 2) x bytes a sample, 12 - 2 x bytes a sample short, and of
+    // that only the low 24 bits, which is all a block header holds.
+    voc_file& sox_typed_sound(uint32_t rate_hz, uint8_t bits, uint8_t channels, const bytes& samples) {
+        const std::size_t sample_bytes = bits / 8;
+        const uint16_t codec = bits == 16 ? 4 : 0;
+        bytes head{uint8_t(rate_hz), uint8_t(rate_hz >> 8), uint8_t(rate_hz >> 16), uint8_t(rate_hz >> 24),
+                   bits,         channels,          uint8_t(codec),     uint8_t(codec >> 8),
+                   0,            0,                 0,                  0};
+        return block_declaring(9, join(head, samples),
+                               static_cast<uint32_t>((samples.size() / sample_bytes + 2) * sample_bytes));
     }
     voc_file& raw(const bytes& tail) {
         data_.insert(data_.end(), tail.begin(), tail.end());

@@ -174,6 +174,30 @@ TEST(VoiceReader, RefusesSoundBeyondTheSampleLimitCountedAfterConversion) {
     }
 }
 
+// The player's reading of a block whose length, 16 MiB and more, keeps only
+// its low 24 bits, as sox writes it: every frame, both channels, exactly.
+TEST(VoiceReader, ReadsABlockWhoseLengthWrapsPast24BitsWhole) {
+    constexpr std::size_t frames = 4'200'000;
+    std::vector<int16_t> samples(2 * frames);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i * 7919 + 1);
+    bytes data(samples.size() * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        data[2 * i] = uint8_t(uint16_t(samples[i]) & 0xff);
+        data[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
+    }
+    // Where the stated length ends, a quiet sample whose low byte is 0.
+    const std::size_t stated_end = ((samples.size() + 2) * 2) % (1u << 24) - 12;
+    data[stated_end] = data[stated_end + 1] = 0;
+    samples[stated_end / 2] = 0;
+    const voc::voice_read_result read =
+        voc::read_voice(voc_file().sox_typed_sound(22050, 16, 2, data).end().data());
+    ASSERT_TRUE(read.sound) << read.error;
+    EXPECT_EQ(read.sound->channels, 2);
+    EXPECT_EQ(read.frames, frames);
+    ASSERT_EQ(read.sound->samples.size(), samples.size());
+    EXPECT_TRUE(read.sound->samples == samples) << "the samples differ";
+}
+
 TEST(VoiceReader, RefusesAFewKilobytesOfSilenceThatWouldFillGigabytes) {
     // 4096 silences of 65,536 frames: 2^28 samples from a 32 KiB file.
     voc_file file;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "player/voc_fixture.h"
@@ -36,7 +37,9 @@ bytes with_block_length_of_its_size(bytes voc) {
     return voc;
 }
 
-const int64_t too_large[] = {LARGEST_FILE + 1, int64_t{1} << 31, (int64_t{1} << 32) + 1000};
+// Sizes, and the samples such a file holds: all but its header and terminator.
+const std::pair<int64_t, const char*> too_large[] = {
+    {LARGEST_FILE + 1, "16,777,214"}, {int64_t{1} << 31, "2,147,483,615"}, {(int64_t{1} << 32) + 1000, "4,294,968,263"}};
 
 TEST(OneBlock, AFileUpToTheLimitIsOpenedAtStartUpAndLoaded) {
     temp_dir dir;
@@ -56,13 +59,14 @@ TEST(OneBlock, AFileUpToTheLimitIsOpenedAtStartUpAndLoaded) {
 }
 
 TEST(OneBlock, ALargerFileIsRefusedAtStartUp) {
-    for (const int64_t size : too_large) {
+    for (const auto& [size, samples] : too_large) {
         SCOPED_TRACE(size);
         temp_dir dir;
         write_sparse(dir / "BIG.VOC", size);
         const run_result run = run_keldar(dir.path(), {.args = {"big"}, .keys = "Q"});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "keldar: BIG.VOC holds more than the 16,777,213 samples of one block\n");
+        EXPECT_EQ(run.err,
+                  std::string("keldar: BIG.VOC holds ") + samples + " samples, more than the 16,777,213 of one block\n");
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"BIG.VOC"});
         EXPECT_EQ(static_cast<int64_t>(fs::file_size(dir / "BIG.VOC")), size);
@@ -86,16 +90,18 @@ void append_zero_block(const fs::path& file, bytes head, size_t count) {
 }
 
 // Packed sound holds up to four samples a byte, so a file of a few megabytes
-// may stand for far more than one block. It is refused for its length before
-// it is decoded: in little more memory than the file itself.
+// may stand for far more than one block. It is refused for its length, which
+// it names, before it is decoded: in little memory, the file never held whole.
 TEST(OneBlock, APackedFileLongerThanOneBlockIsRefusedBeforeItIsDecoded) {
     constexpr size_t CODED_BYTES = 15'000'000;  // in each of two blocks
     constexpr long MEMORY_BOUND_KB = 80 * 1024;
     struct packed_case {
         const char* coding;
         uint8_t packing;
+        const char* samples;  // a reference byte, then two, three or four samples a byte
     };
-    const packed_case cases[] = {{"4-bit ADPCM", 1}, {"2.6-bit ADPCM", 2}, {"2-bit ADPCM", 3}};
+    const packed_case cases[] = {
+        {"4-bit ADPCM", 1, "59,999,999"}, {"2.6-bit ADPCM", 2, "89,999,998"}, {"2-bit ADPCM", 3, "119,999,997"}};
     for (const packed_case& c : cases) {
         SCOPED_TRACE(c.coding);
         temp_dir dir;
@@ -109,14 +115,15 @@ TEST(OneBlock, APackedFileLongerThanOneBlockIsRefusedBeforeItIsDecoded) {
             {.argv = {KELDAR_EXE, "BIG"}, .dir = dir.path(), .env = {{"KELDAR_VIDEO", "headless"}, {"KELDAR_KEYS", "Q"}}},
             60);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "keldar: BIG.VOC holds more than the 16,777,213 samples of one block\n");
+        EXPECT_EQ(run.err,
+                  std::string("keldar: BIG.VOC holds ") + c.samples + " samples, more than the 16,777,213 of one block\n");
         EXPECT_LT(run.max_rss_kb, MEMORY_BOUND_KB);
         EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"BIG.VOC"});
     }
 }
 
 TEST(OneBlock, ALargerFileIsRefusedAtLoad) {
-    for (const int64_t size : too_large) {
+    for (const auto& [size, samples] : too_large) {
         SCOPED_TRACE(size);
         temp_dir dir;
         write_sparse(dir / "BIG.VOC", size);
@@ -124,8 +131,8 @@ TEST(OneBlock, ALargerFileIsRefusedAtLoad) {
         const run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = "LBIG{ENTER}X"});
         ASSERT_EQ(run.status, 3) << run.err;
         EXPECT_EQ(run.bells(), 3);
-        EXPECT_EQ(run.trace_with("text 36 182 14 BIG.VOC holds more than the 16,777,213 samples of one block.  Hit any "
-                                 "key to continue.")
+        EXPECT_EQ(run.trace_with(std::string("text 36 182 14 BIG.VOC holds ") + samples +
+                                 " samples, more than the 16,777,213 of one block.  Hit any key to continue.")
                       .size(),
                   1u);
         EXPECT_TRUE(run.trace_with("clear").empty());

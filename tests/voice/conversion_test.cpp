@@ -190,7 +190,7 @@ TEST(Conversion, AFileThatCannotBeConvertedIsRefusedAndNothingIsMade) {
          "IN.VOC cannot be converted: block at byte 26: unknown codec 768"},
         {"an unknown pack byte", voc_file().sound(131, {0x90}, 9).end(), "unknown pack byte 9"},
         {"more samples than one block holds", too_long.end(),
-         "IN.VOC holds more than the 16,777,213 samples of one block"},
+         "IN.VOC holds 16,842,752 samples, more than the 16,777,213 of one block"},
         {"no sound at all", voc_file().block(5, {'a', 0}).end(), "IN.VOC cannot be converted: the file holds no sound"},
     };
     for (const auto& c : cases) {
@@ -218,7 +218,7 @@ TEST(Conversion, TheMostSamplesOfOneBlockAreConvertedAndOneMoreIsRefused) {
             EXPECT_EQ(conversion.refusal, "");
             EXPECT_EQ(conversion.file, make_voc(bytes(samples, 128), 131));
         } else {
-            EXPECT_EQ(conversion.refusal, "F.VOC holds more than the 16,777,213 samples of one block");
+            EXPECT_EQ(conversion.refusal, "F.VOC holds 16,777,214 samples, more than the 16,777,213 of one block");
             EXPECT_TRUE(conversion.file.empty());
         }
     }
