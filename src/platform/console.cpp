@@ -268,6 +268,23 @@ bool console_take_escape() {
     return false;
 }
 
+bool console_take_key(uint8_t code) {
+    ensure_keyboard();
+    const std::size_t mask = ring.size() - 1;
+    for (std::size_t i = ring_head; i < ring_tail; i += ring[i & mask] == KEY_EXTENDED ? 2 : 1) {
+        if (ring[i & mask] != code) continue;
+        for (std::size_t j = i; j > ring_head; --j) ring[j & mask] = ring[(j - 1) & mask];
+        ++ring_head;
+        return true;
+    }
+    return false;
+}
+
+void console_offer_script_key() {
+    ensure_keyboard();
+    if (ring_head == ring_tail && keyscript_active()) keyscript_press_due();
+}
+
 bool console_keys_can_arrive() {
     return !display_is_headless() || std::getenv("KELDAR_KEYS") != nullptr || keyscript_active();
 }

@@ -62,6 +62,13 @@ void console_flush_keys();
 // codes waiting in their order; false when there is none. Used while the
 // player runs: Esc stops it and is not passed on.
 bool console_take_escape();
+// Takes the first key that is the single code `code` out of the keyboard
+// buffer (a function or cursor key's second code is not one), leaving the
+// others waiting in their order; false when there is none.
+bool console_take_key(uint8_t code);
+// For a program that waits for a key without blocking: with nothing in the
+// keyboard buffer, the key script presses its next key if it is due.
+void console_offer_script_key();
 
 // Writes bytes to standard output; every BEL among them is a bell (traced,
 // and rung on the display while graphics is on). All text output ends here.

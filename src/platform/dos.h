@@ -202,6 +202,30 @@ int spawnlp(int mode, const char* path, const char* arg0, ...);
 // on to ours as before.
 int spawnvp(int mode, const char* path, const std::vector<std::string>& args, std::string* error_output = nullptr);
 
+// A program run while this one goes on, telling it how far it has come: it
+// inherits the write end of a pipe and finds that descriptor's number in the
+// environment variable the caller names; it writes decimal numbers there,
+// one a line. Found and started as spawnlp does; the player plays this way
+// while the screen shows where it is.
+struct reporting_program {
+    int pid = -1;
+    int reports = -1;               // the pipe's read end
+    std::string unread;             // the start of a line not yet whole
+    int errors = -1;                // the read end of its standard error's pipe, -1 for none
+    std::string said;               // what it wrote there (the last 4 KiB), as spawnvp keeps it
+    std::vector<std::string> args;  // for the trace
+};
+// Starts it: 0, or -1 with errno as spawnlp sets it.
+int spawn_reporting(const char* path, const std::vector<std::string>& args, const char* descriptor_variable,
+                    reporting_program* program);
+// Waits up to `timeout_ms` for a report or for the program's end, the window
+// kept live, and reads what it has reported: the last whole number into
+// `*reported`, left as it was when none came. True while it runs; false once
+// it has ended, with `*status` its exit status.
+bool reporting_program_runs(reporting_program* program, int timeout_ms, int64_t* reported, int* status);
+// Stops it (SIGTERM, SIGKILL should it linger) and returns its exit status.
+int stop_reporting_program(reporting_program* program);
+
 // The folder of this program's executable, where the installed layout keeps
 // the player and the window module; empty when it cannot be told.
 std::string program_folder();

@@ -6,6 +6,7 @@
 // failed start.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -87,6 +88,21 @@ bool find_program(const std::string& name, std::string* program) {
     return false;
 }
 
+// Reads what has arrived at the read end of a child's error pipe, without
+// waiting for more, passing it on to our standard error and keeping its tail.
+void drain_error_output(int read_end, std::string* kept) {
+    if (read_end < 0) return;
+    char buffer[1024];
+    for (;;) {
+        const ssize_t got = ::read(read_end, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;
+        std::fwrite(buffer, 1, static_cast<std::size_t>(got), stderr);
+        kept->append(buffer, static_cast<std::size_t>(got));
+        if (kept->size() > ERROR_OUTPUT_KEPT) kept->erase(0, kept->size() - ERROR_OUTPUT_KEPT);
+    }
+}
+
 // The read end of a pipe that stands for a child's standard error, passing
 // what arrives on to ours and keeping its tail.
 struct error_pipe {
@@ -94,19 +110,7 @@ struct error_pipe {
     int write_end = -1;
     std::string* kept = nullptr;
 
-    // Reads what has arrived, without waiting for more.
-    void drain() {
-        if (read_end < 0) return;
-        char buffer[1024];
-        for (;;) {
-            const ssize_t got = ::read(read_end, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return;
-            std::fwrite(buffer, 1, static_cast<std::size_t>(got), stderr);
-            kept->append(buffer, static_cast<std::size_t>(got));
-            if (kept->size() > ERROR_OUTPUT_KEPT) kept->erase(0, kept->size() - ERROR_OUTPUT_KEPT);
-        }
-    }
+    void drain() { drain_error_output(read_end, kept); }
     void close_write_end() {
         if (write_end >= 0) ::close(write_end);
         write_end = -1;
@@ -129,7 +133,8 @@ void open_error_pipe(std::string* kept, error_pipe* pipe) {
     pipe->kept = kept;
 }
 
-int start_program(const std::string& program, const std::vector<std::string>& args, error_pipe* errors, pid_t* child) {
+int start_program(const std::string& program, const std::vector<std::string>& args, error_pipe* errors, pid_t* child,
+                  char* const* environment = environ) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -153,7 +158,7 @@ int start_program(const std::string& program, const std::vector<std::string>& ar
     if (errors->write_end >= 0) posix_spawn_file_actions_adddup2(&actions, errors->write_end, STDERR_FILENO);
     std::fflush(stdout);
     std::fflush(stderr);
-    int error = posix_spawn(child, file.c_str(), &actions, &attributes, argv.data(), environ);
+    int error = posix_spawn(child, file.c_str(), &actions, &attributes, argv.data(), environment);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     errors->close_write_end();
@@ -230,7 +235,118 @@ std::string joined(const std::vector<std::string>& args) {
     return text;
 }
 
+// This program's environment with `name` set to `value`.
+std::vector<std::string> environment_with(const char* name, const std::string& value) {
+    const std::string prefix = std::string(name) + "=";
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (!std::string_view(*entry).starts_with(prefix)) environment.push_back(*entry);
+    environment.push_back(prefix + value);
+    return environment;
+}
+
+// A line longer than any number is no report; its pieces are dropped.
+constexpr std::size_t LONGEST_REPORT = 32;
+
+// Reads whatever the program has written and takes the last whole number.
+// False once its end of the pipe is closed.
+bool read_reports(reporting_program* program, int64_t* reported) {
+    char chunk[512];
+    for (;;) {
+        const ssize_t got = ::read(program->reports, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) return false;
+        if (got < 0) return true;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (chunk[i] != '\n') {
+                if (program->unread.size() <= LONGEST_REPORT) program->unread += chunk[i];
+                continue;
+            }
+            const std::string& line = program->unread;
+            if (!line.empty() && line.size() <= LONGEST_REPORT &&
+                line.find_first_not_of("0123456789") == std::string::npos)
+                *reported = std::stoll(line);
+            program->unread.clear();
+        }
+    }
+}
+
+void finish_reporting(reporting_program* program, int status) {
+    drain_error_output(program->errors, &program->said);
+    ::close(program->reports);
+    if (program->errors >= 0) ::close(program->errors);
+    program->reports = -1;
+    program->errors = -1;
+    trace_line("spawn %d %s", status, joined(program->args).c_str());
+}
+
 }  // namespace
+
+int spawn_reporting(const char* path, const std::vector<std::string>& args, const char* descriptor_variable,
+                    reporting_program* program) {
+    program->args = args;
+    program->unread.clear();
+    program->said.clear();
+    std::string found;
+    int error = 0;
+    int ends[2] = {-1, -1};
+    if (!find_program(path ? path : "", &found)) {
+        error = errno;
+    } else if (::pipe2(ends, O_CLOEXEC) != 0) {
+        error = errno;
+    } else {
+        // The write end alone passes to the program.
+        ::fcntl(ends[1], F_SETFD, 0);
+        std::vector<std::string> environment = environment_with(descriptor_variable, std::to_string(ends[1]));
+        std::vector<char*> entries;
+        for (std::string& entry : environment) entries.push_back(entry.data());
+        entries.push_back(nullptr);
+        error_pipe errors;
+        open_error_pipe(&program->said, &errors);
+        pid_t child = 0;
+        error = start_program(found, args, &errors, &child, entries.data());
+        ::close(ends[1]);
+        if (error == 0) {
+            ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+            program->pid = child;
+            program->reports = ends[0];
+            // The error pipe's read end stays open with the program.
+            program->errors = errors.read_end;
+            errors.read_end = -1;
+            return 0;
+        }
+        ::close(ends[0]);
+    }
+    trace_line("spawn -1 %s", joined(args).c_str());
+    errno = error;
+    return -1;
+}
+
+bool reporting_program_runs(reporting_program* program, int timeout_ms, int64_t* reported, int* status) {
+    display_service();
+    pollfd ready = {program->reports, POLLIN, 0};
+    while (::poll(&ready, 1, timeout_ms) < 0 && errno == EINTR) {
+    }
+    // Once the program has closed its end, poll no longer waits.
+    if (!read_reports(program, reported)) {
+        timespec pause = {0, timeout_ms * 1'000'000L};
+        ::nanosleep(&pause, nullptr);
+    }
+    // Read as it comes, so that the program never blocks on a full pipe.
+    drain_error_output(program->errors, &program->said);
+    int wait_status = 0;
+    if (!reaped(program->pid, &wait_status)) return true;
+    read_reports(program, reported);
+    *status = exit_status(wait_status);
+    finish_reporting(program, *status);
+    return false;
+}
+
+int stop_reporting_program(reporting_program* program) {
+    const int status = stop_child(program->pid);
+    finish_reporting(program, status);
+    return status;
+}
 
 int spawnvp(int mode, const char* path, const std::vector<std::string>& args, std::string* error_output) {
     int result = -1;

@@ -422,6 +422,8 @@ void setfillstyle(int pattern, int color) {
     state.fill_color = color_number(color);
 }
 
+int getwritemode() { return state.write_mode; }
+
 void setwritemode(int mode) {
     if (mode == COPY_PUT || mode == XOR_PUT) state.write_mode = mode;
 }

@@ -94,6 +94,9 @@ void setbkcolor(int color);
 int getbkcolor();
 void setfillstyle(int pattern, int color);
 void setwritemode(int mode);
+// The write mode in force; BGI had no such call. A drawing laid over the
+// screen for a while (the playhead) puts back the mode it found.
+int getwritemode();
 
 void putpixel(int x, int y, int color);
 int getpixel(int x, int y);

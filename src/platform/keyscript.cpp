@@ -1,5 +1,9 @@
 #include "platform/keyscript.h"
 
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -7,6 +11,7 @@
 #include "names/utf8.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
 #include "platform/png_shot.h"
@@ -66,9 +71,14 @@ bool brace_codes(const std::string& name, std::vector<uint8_t>* codes) {
     return true;
 }
 
+// The longest {WAIT}: an hour.
+constexpr int LONGEST_WAIT_MS = 3'600'000;
+
 std::vector<script_step> script;
 std::size_t next_step = 0;
 bool installed = false;
+// When the {WAIT} the script has reached is over; none before it is reached.
+std::optional<std::chrono::steady_clock::time_point> wait_over;
 
 void press(const script_step& step) {
     if (step.codes.size() == 2)
@@ -130,6 +140,8 @@ bool parse_key_script(const std::string& text, std::vector<script_step>* steps, 
             if (with_previous) return fail("has {~} without a key after it");
             if (!steps->empty() && steps->back().kind == script_step::shot)
                 return fail("has {~} after a {SHOT}, not after a key");
+            if (!steps->empty() && steps->back().kind == script_step::wait)
+                return fail("has {~} after a {WAIT}, not after a key");
             with_previous = true;
         } else if (name == "SHOT" || name.rfind("SHOT ", 0) == 0) {
             if (with_previous) return fail("has {~} without a key after it");
@@ -137,6 +149,18 @@ bool parse_key_script(const std::string& text, std::vector<script_step>* steps, 
             script_step step;
             step.kind = script_step::shot;
             step.path = name.substr(5);
+            steps->push_back(std::move(step));
+        } else if (name == "WAIT" || name.rfind("WAIT ", 0) == 0) {
+            if (with_previous) return fail("has {~} without a key after it");
+            const std::string digits = name.size() > 5 ? name.substr(5) : "";
+            if (digits.empty() || digits.size() > 7 || digits.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(digits) > LONGEST_WAIT_MS)
+                return fail("has {" + name + "}, but a wait is a number of milliseconds from 0 to " +
+                            std::to_string(LONGEST_WAIT_MS));
+            const int milliseconds = std::stoi(digits);
+            script_step step;
+            step.kind = script_step::wait;
+            step.milliseconds = milliseconds;
             steps->push_back(std::move(step));
         } else {
             std::vector<uint8_t> codes;
@@ -156,6 +180,7 @@ void keyscript_install(const std::vector<script_step>& steps) {
     script = steps;
     next_step = 0;
     installed = true;
+    wait_over.reset();
     console_flush_keys();
     // Keys marked {~} at the very start are waiting before the program
     // first looks at the keyboard.
@@ -166,18 +191,50 @@ void keyscript_uninstall() {
     script.clear();
     next_step = 0;
     installed = false;
+    wait_over.reset();
 }
 
 bool keyscript_active() { return installed; }
 
-bool keyscript_press_next() {
-    while (next_step < script.size() && script[next_step].kind == script_step::shot) {
-        const std::string& path = script[next_step++].path;
-        if (!write_screen_png(path.c_str(), graphics_framebuffer()))
-            keldar_message("cannot write the screenshot %s", path.c_str());
+bool keyscript_press_due() {
+    while (next_step < script.size()) {
+        const script_step& step = script[next_step];
+        if (step.kind == script_step::shot) {
+            ++next_step;
+            if (!write_screen_png(step.path.c_str(), graphics_framebuffer()))
+                keldar_message("cannot write the screenshot %s", step.path.c_str());
+            continue;
+        }
+        if (step.kind == script_step::wait) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!wait_over) wait_over = now + std::chrono::milliseconds(step.milliseconds);
+            if (now < *wait_over) return false;
+            wait_over.reset();
+            ++next_step;
+            continue;
+        }
+        press(script[next_step++]);
+        press_companions();
+        return true;
     }
-    if (next_step == script.size()) return false;
-    press(script[next_step++]);
-    press_companions();
+    return false;
+}
+
+bool keyscript_press_next() {
+    while (!keyscript_press_due()) {
+        if (next_step == script.size()) return false;
+        // A wait is not over yet; the window stays live meanwhile.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*wait_over - std::chrono::steady_clock::now());
+        const int pause_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, 20));
+        if (display_is_headless()) {
+            timespec pause = {0, pause_ms * 1'000'000L};
+            nanosleep(&pause, nullptr);
+        } else {
+            display_wait(pause_ms);
+        }
+        display_service();
+        console_check_quit();
+    }
     return true;
 }

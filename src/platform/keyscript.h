@@ -4,7 +4,9 @@
 // {ENTER} {ESC} {BS} {TAB} {F1}..{F12} {UP} {DOWN} {LEFT} {RIGHT} {HOME}
 // {END} {PGUP} {PGDN} {INS} {DEL}, {#N} the single code N. {~} before a key
 // makes it pressed together with the key before it. {SHOT path} writes the
-// screen to a PNG when the script reaches it.
+// screen to a PNG when the script reaches it. {WAIT ms} holds the next key
+// back for that many milliseconds of real time once the script reaches it,
+// so that a key can come while something plays.
 //
 // The script is UTF-8: a character beyond ASCII is the key of its
 // code-page-437 code ("é" is 130); one that code page lacks, or bytes that
@@ -16,10 +18,11 @@
 #include <vector>
 
 struct script_step {
-    enum kind_type { key, shot } kind = key;
+    enum kind_type { key, shot, wait } kind = key;
     std::vector<uint8_t> codes;  // key: one code, or 0 and a second code
     bool with_previous = false;  // key: preceded by {~}
     std::string path;            // shot: where to write the PNG
+    int milliseconds = 0;        // wait: how long
 };
 
 // Parses a script; false with a message for a malformed one.
@@ -32,6 +35,10 @@ void keyscript_install(const std::vector<script_step>& steps);
 void keyscript_uninstall();
 bool keyscript_active();
 // Called by a blocking getch with an empty buffer: writes the shots reached,
-// then presses the next key together with those marked {~} after it.
-// Returns false when the script has run out.
+// sits out the waits, then presses the next key together with those marked
+// {~} after it. Returns false when the script has run out.
 bool keyscript_press_next();
+// The same for a program that waits for a key without blocking (while the
+// player runs): presses the next key only once a wait before it is over,
+// and returns at once, true when it pressed one.
+bool keyscript_press_due();

@@ -2,19 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/console.h"
+
 #include <string>
 #include <vector>
 
 namespace {
 
 // A parsed script written compactly: each step's codes joined by commas, a
-// leading "~" for {~}, "shot:" and the path for a screenshot.
+// leading "~" for {~}, "shot:" and the path for a screenshot, "wait:" and
+// the milliseconds for a wait.
 std::string written(const std::vector<script_step>& steps) {
     std::string text;
     for (const auto& step : steps) {
         if (!text.empty()) text += ' ';
         if (step.kind == script_step::shot) {
             text += "shot:" + step.path;
+            continue;
+        }
+        if (step.kind == script_step::wait) {
+            text += "wait:" + std::to_string(step.milliseconds);
             continue;
         }
         if (step.with_previous) text += '~';
@@ -74,6 +81,9 @@ const parse_case well_formed[] = {
     {"{SHOT x.png}", "shot:x.png"},
     {"a{SHOT shots/a b.png}{SHOT c.png}b", "97 shot:shots/a b.png shot:c.png 98"},
     {"a{~}b{SHOT x.png}", "97 ~98 shot:x.png"},
+    {"{WAIT 250}", "wait:250"},
+    {" {WAIT 0}{ESC}", "32 wait:0 27"},
+    {"a{~}b{WAIT 3600000}{SHOT x.png}", "97 ~98 wait:3600000 shot:x.png"},
     // Beyond ASCII: the code-page-437 code of the character.
     {"\u00C7", "128"},
     {"\u00E9t\u00E9", "130 116 130"},
@@ -112,6 +122,14 @@ const error_case malformed[] = {
     {"a{~}{~}b", "{~} without a key after it"},
     {"a{~}{SHOT x.png}b", "{~} without a key after it"},
     {"{SHOT x.png}{~}a", "{~} after a {SHOT}"},
+    {"{WAIT}", "{WAIT}, but a wait is a number of milliseconds"},
+    {"{WAIT }", "{WAIT }, but a wait is a number of milliseconds"},
+    {"{WAIT 1.5}", "{WAIT 1.5}"},
+    {"{WAIT -5}", "{WAIT -5}"},
+    {"{WAIT 3600001}", "from 0 to 3600000"},
+    {"{WAIT 99999999999}", "{WAIT 99999999999}"},
+    {"a{~}{WAIT 5}b", "{~} without a key after it"},
+    {"{WAIT 5}{~}a", "{~} after a {WAIT}"},
     {"\xff", "not valid UTF-8 at byte 0"},
     {"ab\xc3", "not valid UTF-8 at byte 2"},
     {"\xc3(", "not valid UTF-8"},
@@ -127,6 +145,36 @@ TEST(KeyScriptParse, MalformedScriptsAreRefusedWithTheReason) {
         EXPECT_FALSE(parse_key_script(row.script, &steps, &error)) << row.script;
         EXPECT_NE(error.find(row.message_part), std::string::npos) << row.script << ": " << error;
         EXPECT_TRUE(steps.empty()) << row.script;
+    }
+}
+
+// A program that asks without blocking is given the next key only once the
+// wait before it is over; shots and keys before the wait come at once.
+TEST(KeyScriptWait, HoldsTheNextKeyBackUntilItIsOver) {
+    struct wait_case {
+        const char* script;
+        std::vector<int> pressed;  // the codes waiting after two asks
+    };
+    const wait_case cases[] = {
+        {"a{WAIT 0}b", {97, 98}},
+        // An hour: not over while the test runs.
+        {"a{WAIT 3600000}b", {97}},
+        {"{WAIT 3600000}a", {}},
+        {"a{~}b{WAIT 3600000}c", {97, 98}},
+    };
+    for (const wait_case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::vector<script_step> steps;
+        std::string error;
+        ASSERT_TRUE(parse_key_script(c.script, &steps, &error)) << error;
+        keyscript_install(steps);
+        keyscript_press_due();
+        keyscript_press_due();
+        std::vector<int> pressed;
+        while (kbhit()) pressed.push_back(getch());
+        EXPECT_EQ(pressed, c.pressed);
+        keyscript_uninstall();
+        console_flush_keys();
     }
 }
 
