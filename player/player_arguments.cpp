@@ -39,8 +39,8 @@ player_arguments parse_player_arguments(std::span<const std::string_view> args) 
     }
     for (std::string_view arg : args) {
         bool taken = false;
-        for (auto [option, value] : {std::pair{std::string_view("--from="), &parsed.from_sample},
-                                     std::pair{std::string_view("--samples="), &parsed.sample_count}}) {
+        for (auto [option, value] :
+             {std::pair{from_option, &parsed.from_sample}, std::pair{samples_option, &parsed.sample_count}}) {
             if (!arg.starts_with(option)) continue;
             taken = true;
             *value = option_number(arg, option);

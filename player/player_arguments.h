@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "vplay/vplay_interface.h"
+
 namespace vplay {
 
 struct player_arguments {
@@ -36,9 +38,5 @@ struct frame_range {
     uint64_t count = 0;
 };
 frame_range requested_range(const player_arguments& arguments, uint64_t frames);
-
-// The environment variable that names the descriptor, inherited from the
-// caller, to which the player writes the position it has reached.
-inline constexpr const char* position_descriptor_variable = "VPLAY_POSITION_FD";
 
 }  // namespace vplay

@@ -16,6 +16,7 @@
 #include "edit/cut.h"
 #include "edit/effects.h"
 #include "edit/filter.h"
+#include "edit/hear.h"
 #include "edit/paste.h"
 #include "edit/reverse.h"
 #include "edit/sampling.h"
@@ -271,6 +272,8 @@ int keldar_main(int argc, char** argv) {
         switch (key) {
             case KEY_EXTENDED: extended = getch(); break;
             case 'H': on_working_copy([] { play(WORKING_COPY); }); break;
+            case ' ': on_working_copy([] { hear(hearing::from_marker, cut_x1); }); break;
+            case 'V': on_working_copy([] { hear(hearing::view, cut_x1); }); break;
             case 'R': on_working_copy(reversefile); break;
             case 'F': on_working_copy(filter); break;
             case 'E': on_working_copy(effects); break;

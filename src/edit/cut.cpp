@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "edit/clip.h"
+#include "edit/hear.h"
 #include "edit/marker.h"
 #include "platform/graphics.h"
 #include "state/globals.h"
@@ -18,6 +19,8 @@ constexpr int FIRST_WIDTH = 10;
 // Drawn twice in exclusive-or mode, the box leaves the screen as it was.
 void draw_box(int16_t end) { rectangle(cut_x1, MARK_TOP, end, MARK_BOTTOM); }
 
+void hear_box(int16_t end) { hear(hearing::box, cut_x1, end); }
+
 }  // namespace
 
 void cut() {
@@ -29,7 +32,7 @@ void cut() {
     outtextxy(STATUS_X, STATUS_Y, END_PROMPT);
     cut_x2 = static_cast<int16_t>(cut_x1 + FIRST_WIDTH);
     // Never left of the start; a box of width zero is allowed.
-    if (!move_marker(cut_x2, cut_x1, END_PROMPT, step, draw_box)) return;
+    if (!move_marker(cut_x2, cut_x1, END_PROMPT, step, draw_box, hear_box)) return;
 
     draw_box(cut_x2);
     clear_status_line();

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "edit/hear.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -12,6 +13,8 @@ namespace {
 
 // Drawn twice in exclusive-or mode, the line leaves the screen as it was.
 void draw_marker_line(int16_t column) { line(column, MARK_TOP, column, MARK_BOTTOM); }
+
+void hear_second_from(int16_t column) { hear(hearing::second_from_marker, column); }
 
 }  // namespace
 
@@ -26,6 +29,7 @@ marking_key read_marking_key() {
         }
         case 'R': return marking_key::rate;
         case 'Q': return marking_key::quit;
+        case 'H': return marking_key::hear;
         case ' ': return marking_key::mark;
         default: return marking_key::other;
     }
@@ -42,7 +46,8 @@ void change_key_rate(int& step, const char* prompt) {
     if (kbhit()) getch();
 }
 
-bool move_marker(int16_t& column, int16_t leftmost, const char* prompt, int& step, marking_figure draw) {
+bool move_marker(int16_t& column, int16_t leftmost, const char* prompt, int& step, marking_figure draw,
+                 marking_figure hear) {
     for (;;) {
         const int16_t drawn = column;
         draw(drawn);
@@ -59,6 +64,7 @@ bool move_marker(int16_t& column, int16_t leftmost, const char* prompt, int& ste
             case marking_key::left:
                 if (column - step >= leftmost) column = static_cast<int16_t>(column - step);
                 break;
+            case marking_key::hear: hear(column); break;
             case marking_key::mark:
             case marking_key::other: break;
         }
@@ -74,5 +80,5 @@ bool mark_column(int16_t& column, const char* prompt, int& step) {
     setwritemode(XOR_PUT);
     step = SLOW_STEP;
     // The line stays within columns 1 to getmaxx() - 1.
-    return move_marker(column, 1, prompt, step, draw_marker_line);
+    return move_marker(column, 1, prompt, step, draw_marker_line, hear_second_from);
 }

@@ -15,7 +15,7 @@ constexpr int MARK_TOP = 80;
 constexpr int MARK_BOTTOM = 320;
 
 // What a key does while marking; every key not named here is `other`.
-enum class marking_key { left, right, rate, quit, mark, other };
+enum class marking_key { left, right, rate, quit, mark, hear, other };
 
 // Waits for one key. Letters act in either case; a function or cursor key
 // is read with both of its codes.
@@ -32,13 +32,16 @@ using marking_figure = void (*)(int16_t column);
 // The marking loop: the figure `draw` puts at `column` is drawn before each
 // key and taken away after it, and the keys move `column` by `step`: right
 // while it stays left of getmaxx(), left while it stays at `leftmost` or
-// right of it; R changes the rate and writes `prompt` again. True when
+// right of it; R changes the rate and writes `prompt` again; H plays what
+// `hear` plays for the column, the figure staying where it is. True when
 // space marked the column; false after Q, with the status line cleared.
 // Either way the figure is gone and `step` holds the rate in force.
-bool move_marker(int16_t& column, int16_t leftmost, const char* prompt, int& step, marking_figure draw);
+bool move_marker(int16_t& column, int16_t leftmost, const char* prompt, int& step, marking_figure draw,
+                 marking_figure hear);
 
 // Writes `prompt` on the status line, selects exclusive-or drawing in yellow
 // and lets the user move the line at `column` from key to key, within
 // columns 1 to getmaxx() - 1, starting at the slow step: move_marker with
-// the marker line. Exclusive-or mode stays selected.
+// the marker line, H playing a second from it. Exclusive-or mode stays
+// selected.
 bool mark_column(int16_t& column, const char* prompt, int& step);

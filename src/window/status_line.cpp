@@ -26,14 +26,21 @@ void show_status_error(const char* message) {
     clear_status_line();
 }
 
+std::vector<uint8_t> keep_status_line() {
+    std::vector<uint8_t> kept(imagesize(1, 340, 638, 348));
+    getimage(1, 340, 638, 348, kept.data());
+    return kept;
+}
+
+void put_back_status_line(const std::vector<uint8_t>& kept) { putimage(1, 340, kept.data(), COPY_PUT); }
+
 void show_status_note(const char* message) {
-    std::vector<uint8_t> before(imagesize(1, 340, 638, 348));
-    getimage(1, 340, 638, 348, before.data());
+    const std::vector<uint8_t> before = keep_status_line();
     const int color = getcolor();
     clear_status_line();
     setcolor(14);
     outtextxy(STATUS_X, STATUS_Y, message);
     dos::sleep(2);
-    putimage(1, 340, before.data(), COPY_PUT);
+    put_back_status_line(before);
     setcolor(color);
 }

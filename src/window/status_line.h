@@ -2,6 +2,9 @@
 // small sequences every command shares on it.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 constexpr int STATUS_X = 10;
 constexpr int STATUS_Y = 340;
 
@@ -20,6 +23,11 @@ void wait_for_whole_key();
 // A recoverable error: three bells, the status line cleared, the message in
 // yellow at (10, 340), a key, the status line cleared again.
 void show_status_error(const char* message);
+
+// What the status line shows, to be put back as it was with
+// put_back_status_line after something has been shown there for a while.
+std::vector<uint8_t> keep_status_line();
+void put_back_status_line(const std::vector<uint8_t>& kept);
 
 // A note that needs no key: `message` in yellow for two seconds, then the
 // status line as it was, in the colour that was current.
