@@ -38,7 +38,7 @@ constexpr help_line more_key_lines[] = {
     {nullptr, "While marking with C or P"},
     {"H", "play the box, or one second from the marker"},
     {nullptr, "While Space, V or H in marking plays"},
-    {"Space, Esc", "stop it at once"},
+    {"Space/Esc", "stop it at once"},
     {nullptr, "In the window"},
     {"Esc", "stop the player while it plays"},
     {"Alt+Enter", "full screen on and off"},

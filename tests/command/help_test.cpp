@@ -150,9 +150,10 @@ TEST(HelpWindowRun, F2ListsTheKeysF1DoesNotAndHelpTheSame) {
     temp_dir dir;
     fs::copy_file(sample_voc(), dir / "HELLO.VOC");
     run_result run = run_keldar(
-        dir.path(), {.args = {"HELLO"}, .keys = "{SHOT before.png}{F2}{SHOT open.png}{F1}{SHOT after.png}Q"});
+        dir.path(), {.args = {"HELLO"}, .keys = "{SHOT before.png}{F2}{SHOT open.png}{F1}{F1}{SHOT after.png}Q"});
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> keys{"key 0", "key 60", "key 0", "key 59", "key 81"};
+    // Two pages: the first key turns to the second, the second closes it.
+    const std::vector<std::string> keys{"key 0", "key 60", "key 0", "key 59", "key 0", "key 59", "key 81"};
     EXPECT_EQ(run.trace_with("key "), keys);
     EXPECT_EQ(read_bytes(dir / "before.png"), read_bytes(dir / "after.png"));
     EXPECT_NE(read_bytes(dir / "before.png"), read_bytes(dir / "open.png"));
@@ -169,7 +170,8 @@ TEST(HelpWindowRun, F2ListsTheKeysF1DoesNotAndHelpTheSame) {
 
     // Every key the editor has beyond F1's list, F2's window and --help alike.
     run_result help = run_keldar(dir.path(), {.args = {"--help"}});
-    for (const char* key : {"H", "Q", "F2", "Ctrl+Z", "Ctrl+Y", "Ctrl+R", "Esc", "Alt+Enter", "/Sn", "/An"}) {
+    for (const char* key :
+         {"H", "Q", "F2", "Ctrl+Z", "Ctrl+Y", "Ctrl+R", "Space", "V", "Space/Esc", "Esc", "Alt+Enter", "/Sn", "/An"}) {
         EXPECT_NE(std::find_if(title, texts.end(),
                                [&](const std::string& t) { return t.find(" 14 " + std::string(key)) != t.npos; }),
                   texts.end())
