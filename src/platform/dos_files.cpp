@@ -226,6 +226,7 @@ std::string through_links(std::string path) {
     return {};
 }
 
+// The folder that holds `path`: "." for a bare name.
 std::string folder_of(const std::string& path) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     return folder.empty() ? "." : folder;
@@ -700,8 +701,10 @@ save_result save_file(const char* from, const char* to, existing_file existing) 
     }
 
     // Within one file system the file itself is renamed; when that fails it
-    // is given back what it was.
-    if (on_one_mount(in, folder)) {
+    // is given back what it was. A file with another name too (in the undo
+    // history, say) is copied instead: the saved file must be the user's
+    // alone, and what is kept under that other name stays as it was.
+    if (source_info.st_nlink == 1 && on_one_mount(in, folder)) {
         const file_identity own = identity_of(source_info, attributes_of(in, nullptr));
         give_identity(in);
         if (::fsync(in) == 0 && move_into_place(source) == 0) {
@@ -809,12 +812,6 @@ int flush_path(const std::string& path, int flags) {
     ::close(fd);
     errno = error;
     return flushed == 0 ? 0 : -1;
-}
-
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace

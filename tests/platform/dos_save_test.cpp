@@ -199,6 +199,23 @@ TEST_P(DosSave, OtherHardLinksOfAReplacedFileKeepTheOldRecording) {
     EXPECT_EQ(read_bytes(target_folder / "ALSO.VOC"), old_recording);
 }
 
+// What else has the working copy's file (the undo history, say) keeps it
+// as it was: the saved file is a file of its own.
+TEST_P(DosSave, AFileWithASecondNameIsSavedAsACopy) {
+    fs::create_hard_link(dir / "KDSUB.VOC", dir / "KEPT.VOC");
+    ASSERT_EQ(::chmod("KDSUB.VOC", 0640), 0);
+    write_bytes(target_folder / "OLD.VOC", old_recording);
+    ASSERT_EQ(::chmod((target_folder / "OLD.VOC").c_str(), 0600), 0);
+    EXPECT_EQ(dos::save_file("KDSUB.VOC", name("OLD.VOC").c_str(), dos::existing_file::replaced),
+              dos::save_result::saved);
+    EXPECT_EQ(read_bytes(target_folder / "OLD.VOC"), recording);
+    EXPECT_EQ(read_bytes(dir / "KEPT.VOC"), recording);
+    EXPECT_EQ(fs::hard_link_count(dir / "KEPT.VOC"), 1u);
+    EXPECT_EQ(facts_of(dir / "KEPT.VOC").mode, 0640u);
+    EXPECT_EQ(facts_of(target_folder / "OLD.VOC").mode, 0600u);
+    EXPECT_FALSE(fs::exists(dir / "KDSUB.VOC"));
+}
+
 TEST_P(DosSave, ATargetThatIsRefusedChangesNothing) {
     struct refused_case {
         const char* what;
