@@ -19,12 +19,14 @@ struct sample_run {
     std::vector<std::string> trace;
 };
 
-// Runs ./run-sample with the build folder of these tests, from `caller` as
-// the current directory and with `scratch` as TMPDIR.
-sample_run run_sample(const fs::path& caller, const fs::path& scratch, const std::string& keys) {
+// Runs ./run-sample with the build folder `build` (by default that of
+// these tests), from `caller` as the current directory and with `scratch`
+// as TMPDIR.
+sample_run run_sample(const fs::path& caller, const fs::path& scratch, const std::string& keys,
+                      const fs::path& build = KELDAR_BUILD_DIR) {
     const fs::path trace = scratch.parent_path() / (scratch.filename().string() + ".trace");
     child_options options{.argv = {std::string(KELDAR_SOURCE_DIR) + "/run-sample"}, .dir = caller};
-    options.env = {{"KELDAR_BUILD_DIR", KELDAR_BUILD_DIR},
+    options.env = {{"KELDAR_BUILD_DIR", build.string()},
                    {"KELDAR_VIDEO", "headless"},
                    {"KELDAR_KEYS", keys},
                    {"KELDAR_TRACE", trace.string()},
@@ -64,6 +66,27 @@ TEST(RunSample, ShowsTheSampleUnderItsShortNameAndLeavesNothingBehind) {
     EXPECT_EQ(cut_short.run.status, 3) << cut_short.run.err;
     EXPECT_TRUE(list_dir(caller.path()).empty());
     EXPECT_TRUE(list_dir(scratch).empty());
+}
+
+// A configure cut short leaves its cache but no build files; the next
+// ./run-sample configures again and builds, where a build alone would stop
+// at the missing Makefile.
+TEST(RunSample, BuildsInAFolderThatAConfigureLeftHalfDone) {
+    temp_dir build, caller, tmp;
+    const fs::path scratch = tmp / "tmp";
+    fs::create_directory(scratch);
+    child_options configure{.argv = {KELDAR_CMAKE, "-S", KELDAR_SOURCE_DIR, "-B", build.path().string()},
+                            .dir = caller.path()};
+    const child_result configured = run_child(configure, 300);
+    ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+    fs::remove(build / "Makefile");
+
+    const sample_run ended = run_sample(caller.path(), scratch, "Q", build.path());
+    EXPECT_EQ(ended.run.status, 0) << ended.run.out << ended.run.err;
+    EXPECT_TRUE(fs::exists(build / "keldar"));
+    EXPECT_TRUE(fs::exists(build / "VPLAY.EXE"));
+    // A plain configure builds no test.
+    EXPECT_FALSE(fs::exists(build / "tests"));
 }
 
 }  // namespace

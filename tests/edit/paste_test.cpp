@@ -134,32 +134,42 @@ TEST(Paste, WhatThePasteFileHoldsAfterItsHeaderIsPasted) {
 // Cut short by someone else after its size was taken: the paste takes what
 // the file still holds, and nothing that was never in it.
 TEST(Paste, APasteFileCutShortWhileItIsReadGivesWhatItHolds) {
-    temp_dir dir;
-    write_bytes(dir / "IN.VOC", working);
     // Long enough that the copy is still reading it when it is cut; no
     // sample is 255, which an end of file written as a sample would be.
     bytes samples(8'000'000);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i % 251);
-    write_bytes(dir / "PASTE.VOC", make_voc(samples));
+    const bytes paste_file = make_voc(samples);
+    // The cut is made from outside at the file's first read, which a busy
+    // machine can delay until the copy has read it all; such a run missed
+    // the moment and is made again, and only the run that caught it is
+    // checked.
+    constexpr int RUNS = 5;
+    for (int runs = 1; runs <= RUNS; ++runs) {
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", working);
+        write_bytes(dir / "PASTE.VOC", paste_file);
 
-    const int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, (dir / "PASTE.VOC").c_str(), IN_ACCESS), 0);
-    // At its first read, the file is cut to its header and 1000 samples.
-    std::thread cutter([&] {
-        pollfd ready{watch, POLLIN, 0};
-        if (poll(&ready, 1, 60'000) == 1) fs::resize_file(dir / "PASTE.VOC", 32 + 1000);
-    });
-    run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "P PASTE{ENTER}"});
-    cutter.join();
-    close(watch);
-    ASSERT_EQ(run.status, 3) << run.err;
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, (dir / "PASTE.VOC").c_str(), IN_ACCESS), 0);
+        // At its first read, the file is cut to its header and 1000 samples.
+        std::thread cutter([&] {
+            pollfd ready{watch, POLLIN, 0};
+            if (poll(&ready, 1, 60'000) == 1) fs::resize_file(dir / "PASTE.VOC", 32 + 1000);
+        });
+        run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "P PASTE{ENTER}"});
+        cutter.join();
+        close(watch);
+        const bytes result = read_bytes(dir / "KDSUB.VOC");
+        if (run.status == 3 && result.size() == working.size() + samples.size()) continue;
 
-    const bytes result = read_bytes(dir / "KDSUB.VOC");
-    ASSERT_GE(result.size(), working.size() + 1000);
-    ASSERT_LT(result.size(), working.size() + samples.size());
-    const bytes inserted(samples.begin(), samples.begin() + static_cast<long>(result.size() - working.size()));
-    EXPECT_EQ(result, pasted(working, make_voc(inserted), 40));
+        ASSERT_EQ(run.status, 3) << run.err;
+        ASSERT_GE(result.size(), working.size() + 1000);
+        const bytes inserted(samples.begin(), samples.begin() + static_cast<long>(result.size() - working.size()));
+        EXPECT_EQ(result, pasted(working, make_voc(inserted), 40));
+        return;
+    }
+    ADD_FAILURE() << "in " << RUNS << " runs the file was never cut while it was read";
 }
 
 TEST(Paste, APasteFileThatCannotBeOpenedChangesNothing) {
