@@ -83,8 +83,8 @@ void loadfile() {
                           .reopen_failure = COULD_NOT_OPEN_WORKING_COPY,
                           .status_line = status_after_replacement::left_to_caller,
                           .change = "load",
-                          .shown_name = name.c_str()});
-    note_saved();
+                          .shown_name = name.c_str(),
+                          .opens_file = true});
     if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
 }
 

@@ -31,6 +31,8 @@ constexpr const char* MARK_TEXT = "KELDAR keeps recordings with unsaved changes 
 constexpr const char* RUN_PREFIX = "REC";
 constexpr const char* RECORD_NAME = "RECORD";
 constexpr const char* KEPT_WORKING_COPY = "WORK.VOC";
+// The private folder while it is being made.
+constexpr const char* UNFINISHED_PRIVATE_FOLDER = "KDUNDO.NEW";
 
 std::string in_private(const std::string& name) { return std::string(HISTORY_FOLDER) + "\\" + name; }
 std::string in_run(const std::string& folder, const std::string& name) { return in_private(folder) + "\\" + name; }
@@ -113,12 +115,36 @@ bool read_record(const std::string& folder, kept_record* record) {
 
 bool has_unsaved_changes(const kept_record& record) { return record.state != record.saved; }
 
+// A folder holding nothing but the mark, or nothing at all: one the editor
+// made and had no time to finish.
+bool is_unfinished_private_folder(const std::string& folder) {
+    ffblk found;
+    const std::string pattern = folder + "\\*.*";
+    std::string mark;
+    for (int more = findfirst(pattern.c_str(), &found, FA_DIREC | FA_HIDDEN | FA_SYSTEM); more == 0;
+         more = findnext(&found)) {
+        if (found.ff_name == "." || found.ff_name == "..") continue;
+        if (found.ff_name != MARK_NAME || !read_text(folder + "\\" + MARK_NAME, &mark) || mark != MARK_TEXT)
+            return false;
+    }
+    return true;
+}
+
+// Made whole under another name and renamed into place, so that the
+// private folder never exists without its mark.
 bool make_private_folder() {
     if (exists(HISTORY_FOLDER)) return is_marked_private_folder();
-    if (dos::mkdir(HISTORY_FOLDER) != 0) return false;
-    const bool marked = dos::write_whole_file(in_private(MARK_NAME).c_str(), MARK_TEXT) == 0;
+    if (exists(UNFINISHED_PRIVATE_FOLDER) && is_unfinished_private_folder(UNFINISHED_PRIVATE_FOLDER))
+        dos::remove_folder(UNFINISHED_PRIVATE_FOLDER);
+    if (dos::mkdir(UNFINISHED_PRIVATE_FOLDER) != 0) return false;
+    const std::string mark = std::string(UNFINISHED_PRIVATE_FOLDER) + "\\" + MARK_NAME;
+    if (dos::write_whole_file(mark.c_str(), MARK_TEXT) != 0 ||
+        dos::rename(UNFINISHED_PRIVATE_FOLDER, HISTORY_FOLDER) != 0) {
+        dos::remove_folder(UNFINISHED_PRIVATE_FOLDER);
+        return false;
+    }
     dos::flush_folder_of(HISTORY_FOLDER);
-    return marked;
+    return true;
 }
 
 bool make_run_folder() {
@@ -451,10 +477,11 @@ void limit_history(history_bounds new_bounds) {
     record_history();
 }
 
-replaced_copy keep_replaced_copy(const char* change) {
+replaced_copy keep_replaced_copy(const char* change, bool opened) {
     forget_all(redo_steps);
     step kept = step_of_shown(change);
     changed();
+    if (opened) saved_state = current_state;
     if (keep_working_copy_as(kept) && add_within_bounds(undo_steps, kept)) return {.gone = true, .lost = false};
     // Undoing past a change that cannot be undone would take it back too.
     forget_all(undo_steps);
@@ -533,6 +560,7 @@ void recover_kept() {
             if (!s.file.empty()) {
                 const std::string name = std::to_string(++files_kept) + ".VOC";
                 const std::string from = in_run(run.folder, s.file), to = in_run(run_folder, name);
+                dos::flush_file(from.c_str());
                 if (dos::link_file(from.c_str(), to.c_str()) != 0 && dos::copy_file(from.c_str(), to.c_str()) != 0) {
                     whole = false;
                     continue;

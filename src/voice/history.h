@@ -62,7 +62,8 @@ struct replaced_copy {
 // was, and nothing before the change can be undone. Whatever could be
 // redone is dropped. The caller then renames the new working copy over it
 // and calls record_history.
-replaced_copy keep_replaced_copy(const char* change);
+// A change that opens a file (Load) leaves nothing unsaved: `opened`.
+replaced_copy keep_replaced_copy(const char* change, bool opened = false);
 
 // A change is about to rewrite only the header of the open working copy:
 // the header it has now is kept. (Not sound_header: making a clip file sets
@@ -74,8 +75,7 @@ void keep_replaced_header(const char* change);
 // holds, and the files it no longer names go.
 void record_history();
 
-// S saved, or L loaded, the recording the screen shows: it has no unsaved
-// changes now.
+// S saved the recording the screen shows: it has no unsaved changes now.
 void note_saved();
 
 // The status line's word that `change` cannot be undone, after the redraw.

@@ -36,7 +36,7 @@ void replace_working_copy(const replacement_variant& variant) {
     // On the disk before it takes the working copy's name, so that a power
     // cut leaves the old recording or the new one, never a part of it.
     dos::flush_file(variant.new_file);
-    const replaced_copy replaced = keep_replaced_copy(variant.change);
+    const replaced_copy replaced = keep_replaced_copy(variant.change, variant.opens_file);
     if (!replaced.gone && variant.delete_tested) fatal(1, "#1 update of %s failed.\n\r", filename.c_str());
     // In one step over the old one, which the history holds by another name.
     if (dos::replace_file(variant.new_file, WORKING_COPY) != 0) fatal(1, "#2 Rename failed.\n\r");

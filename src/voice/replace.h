@@ -39,6 +39,7 @@ struct replacement_variant {
     status_after_replacement status_line;
     const char* change;                // what undo calls it: "reverse", "paste", ...
     const char* shown_name = nullptr;  // the name shown from now on; nullptr: unchanged
+    bool opens_file = false;           // a file opened (Load): nothing unsaved after it
 };
 
 // Closes main_fptr, hands the working copy to the undo history (or deletes

@@ -1,6 +1,9 @@
-// SIGTERM, SIGINT and SIGHUP end the program the way Q does, whatever it is
+// SIGTERM, SIGINT and SIGHUP end the program cleanly, whatever it is
 // doing: drawing a long recording, reversing it, waiting for a key, or
-// waiting for the player, which is stopped too. The
+// waiting for the player, which is stopped too. At these moments nothing
+// is unsaved yet (a reverse cut short is no change), so, as after Q,
+// nothing is kept; at random moments of an edit, what is kept is the
+// recording the screen showed. The
 // program is stopped (SIGSTOP) at the moment wanted, found from the files
 // it has open, then given the signal and let go on, so the signal arrives
 // exactly there; when the moment has already passed, that run is ended
@@ -15,6 +18,9 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <random>
+#include <sstream>
+#include <array>
 #include <string>
 #include <thread>
 #include <utility>
@@ -166,9 +172,9 @@ std::optional<signal_end> signal_once(const signal_case& c, const bytes& input) 
     return end;
 }
 
-// The end Q makes: status 0, the input untouched, the player stopped, and
-// nothing left but a clip file, and that only whole.
-void expect_ended_as_q(const signal_end& end, const bytes& input) {
+// A clean end with nothing unsaved: status 0, the input untouched, the
+// player stopped, and nothing left but a clip file, and that only whole.
+void expect_ended_cleanly(const signal_end& end, const bytes& input) {
     EXPECT_FALSE(end.run.timed_out);
     EXPECT_EQ(end.run.signal, 0);
     EXPECT_EQ(end.run.status, 0) << end.run.out << end.run.err;
@@ -184,7 +190,7 @@ void expect_ended_as_q(const signal_end& end, const bytes& input) {
     }
 }
 
-TEST(Signals, EndTheProgramAsQDoesWhileItDrawsReversesOrWaits) {
+TEST(Signals, EndTheProgramCleanlyWhileItDrawsReversesOrWaits) {
     const signal_case cases[] = {
         {SIGTERM, moment::drawing},           {SIGINT, moment::drawing},           {SIGHUP, moment::drawing},
         {SIGTERM, moment::reversing},         {SIGINT, moment::reversing},         {SIGHUP, moment::reversing},
@@ -208,7 +214,59 @@ TEST(Signals, EndTheProgramAsQDoesWhileItDrawsReversesOrWaits) {
             ADD_FAILURE() << "in " << RUNS << " runs the signal never arrived at that moment";
             continue;
         }
-        expect_ended_as_q(*caught, input);
+        expect_ended_cleanly(*caught, input);
+    }
+}
+
+TEST(Signals, WhatIsKeptIsTheRecordingTheScreenShowed) {
+    // Reverse and filter in turn, the player (a short pause) between them;
+    // the signal comes at a moment drawn at random, and the trace tells how
+    // many changes the screen had shown by then.
+    const bytes input = make_voc(numbered_samples(200000, 7));
+    const std::string keys = "RHF40{ENTER}HRHF90{ENTER}HRH";
+    std::vector<bytes> shown = {input};
+    {
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", input);
+        const run_result run =
+            run_keldar(dir.path(), {.args = {"IN"}, .keys = "RSA1{ENTER}F40{ENTER}SA2{ENTER}RSA3{ENTER}F90{ENTER}SA4{ENTER}RSA5{ENTER}Q"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (int k = 1; k <= 5; ++k) shown.push_back(read_bytes(dir / ("A" + std::to_string(k) + ".VOC")));
+    }
+    std::mt19937 random(21);
+    for (int run = 0; run < 12; ++run) {
+        const int signal_number = std::array{SIGTERM, SIGINT, SIGHUP}[run % 3];
+        const int delay_ms = std::uniform_int_distribution<int>(0, 300)(random);
+        SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay_ms) + " ms");
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", input);
+        const fs::path player = stand_in_player(dir / "bin", "sleep 0.05\n");
+        child_options options{.argv = {KELDAR_EXE, "IN"}, .dir = dir.path()};
+        options.env = {{"KELDAR_VIDEO", "headless"},
+                       {"KELDAR_KEYS", keys},
+                       {"KELDAR_TRACE", (dir / "TRACE").string()},
+                       {"PATH", player.string() + ":/usr/bin:/bin"}};
+        child_process child(options);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        kill(child.pid(), signal_number);
+        const child_result ended = child.wait(60);
+        ASSERT_FALSE(ended.timed_out);
+        EXPECT_EQ(read_bytes(dir / "IN.VOC"), input);
+        // The main screen is drawn at the start and after each change, its
+        // name first.
+        std::istringstream trace(read_text(dir / "TRACE"));
+        size_t drawn = 0;
+        for (std::string line; std::getline(trace, line);) drawn += line == "text 150 25 14 IN.VOC";
+        ASSERT_GE(drawn, 1u);
+        const size_t done = drawn - 1;
+        ASSERT_LT(done, shown.size());
+        const fs::path kept = dir / "KDUNDO.$$$" / "REC1" / "WORK.VOC";
+        if (done == 0) {
+            EXPECT_FALSE(fs::exists(dir / "KDUNDO.$$$"));
+            continue;
+        }
+        ASSERT_TRUE(fs::exists(kept)) << done << " changes shown";
+        EXPECT_EQ(read_bytes(kept), shown[done]) << done << " changes shown";
     }
 }
 
