@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "command/desktop.h"
 #include "command/help.h"
 #include "edit/clip_pass.h"
 #include "edit/cut.h"
@@ -39,6 +40,7 @@
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "window/grwindow.h"
+#include "window/status_line.h"
 
 namespace {
 
@@ -71,7 +73,8 @@ const char* const help_intro =
     "screen shows it upper-cased. It changes only when you save over it:\n"
     "KELDAR works on a copy, KDSUB.VOC, in the current directory. Only Q\n"
     "discards unsaved work: any other end keeps it in KDUNDO.$$$, and Ctrl+R\n"
-    "at the next start brings it back.\n"
+    "at the next start brings it back. Started from the desktop without FILE,\n"
+    "it asks for one (see the README).\n"
     "\n";
 const char* const help_end =
     "\n"
@@ -81,6 +84,10 @@ const char* const help_end =
 // The window's title carries what the DOS screen cannot: the rate in Hz.
 // The desktop speaks UTF-8, the program's names code page 437.
 void show_title() {
+    if (filename.empty()) {
+        display_set_title("KELDAR");
+        return;
+    }
     display_set_title("KELDAR \u2014 " + dos::linux_name(filename) + " \u2014 " +
                       with_thousands(voc::byte_time_constant_rate(sound_header[TIME_CONSTANT_AT])) + " Hz");
 }
@@ -151,6 +158,29 @@ void on_working_copy(void (*command)()) {
     if (ensure_working_copy()) command();
 }
 
+// What an editor that died left is kept before the new working copy is
+// made over its own.
+void start_folder_history() {
+    std::string refusal;
+    if (!start_history(&refusal)) keldar_fatal(1, "%s", refusal.c_str());
+    // A fatal error, the key script running out among them, keeps the work.
+    set_fatal_end_handler(keep_history);
+}
+
+// Once the recording is taken, or none is named: what earlier runs left can go.
+void tidy_folder() {
+    dos::remove_stale_temporaries();
+    tidy_history();
+}
+
+// Where the editor works when it could not work where it was started; it
+// stays on the status line until something else is written there.
+void show_folder_note(const std::string& note) {
+    if (note.empty()) return;
+    clear_status_line();
+    outtextxy(STATUS_X, STATUS_Y, note.c_str());
+}
+
 void quit_from_outside() {
     // A reverse or filter cut short here would leave a clip file whose
     // header does not match it.
@@ -158,112 +188,8 @@ void quit_from_outside() {
     std::exit(shut_down(false));
 }
 
-}  // namespace
-
-int keldar_main(int argc, char** argv) {
-    const std::string first = argc > 1 ? argv[1] : "";
-    if (first == "--help" || first == "-h") {
-        std::fputs(help_intro, stdout);
-        std::fputs(more_keys_text().c_str(), stdout);
-        std::fputs(help_end, stdout);
-        return 0;
-    }
-    if (first == "--version") {
-        std::printf("keldar %s\n", KELDAR_VERSION);
-        return 0;
-    }
-    // Without a screen the usage text is still the answer to a missing name.
-    std::string no_screen;
-    if (argc < 2 && !display_open(&no_screen)) {
-        print_usage();
-        return 1;
-    }
-
-    // Before anything is drawn or made, so that a run that cannot be
-    // replayed leaves nothing behind.
-    console_check_key_script();
-    // Editors in one folder would share its working copy: the first one
-    // holds the folder, and any other leaves before it touches a file.
-    std::string holder;
-    switch (dos::lock_current_folder(&holder)) {
-        case dos::folder_lock::held: break;
-        case dos::folder_lock::held_elsewhere:
-            keldar_message("another editor is working in this folder%s",
-                           holder.empty() ? "" : (" (" + holder + ")").c_str());
-            return 1;
-        case dos::folder_lock::impossible:
-            keldar_message(
-                "cannot lock this folder or make a lock file in it (%s): a second editor could not be kept out",
-                std::strerror(errno));
-            return 1;
-    }
-    // A quit asked for before the command loop is carried out at its first key.
-    console_install_signal_handlers();
-    // A file-size limit shows as a write that falls short, as a full disk did.
-    std::signal(SIGXFSZ, SIG_IGN);
-    init_windows(EGA, EGAHI);
-    stdscr.text_color = 14;
-    stdscr.fill_color = 1;
-    stdscr.fill_style = 1;
-
-    if (argc < 2) {
-        closegraph();
-        print_usage();
-        return 1;
-    }
-    if (!console_keys_can_arrive())
-        keldar_fatal(3, "no key can arrive: a headless run (KELDAR_VIDEO=headless) takes its keys from KELDAR_KEYS");
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-
-    // Looked up as typed, before any other spelling; the main screen and
-    // the messages show it upper-cased.
-    const std::string given = with_default_extension(argv[1]);
-    const std::string typed_name = upper_case_utf8(argv[1]);
-    filename = dos::name_from_linux(given);
-
-    if (argc > 2) parse_switch(argv[2]);
-    if (argc > 3) parse_switch(argv[3]);
-    refuse_unusable_switches();
-
-    // Its note and its refusals name it as the main screen does.
-    std::string shown_name = filename;
-    strupr(shown_name.data());
-    admitted_file admitted = admit_file(filename, shown_name, taken_as::recording);
-    switch (admitted.verdict) {
-        case admission::unopened:
-            fatal(1, "\n\rCould not find %s\n\rEnter the correct full name again.\n\r", typed_name.c_str());
-        case admission::not_voice_file:
-            keldar_fatal(1, "%s is not a voice file: it holds %d bytes, fewer than the %d of a header",
-                         upper_case_utf8(given).c_str(), static_cast<int>(admitted.size), HEADER_SIZE);
-        case admission::editor_file:
-            keldar_fatal(1, "%s is a file the editor writes and deletes: copy the recording to another name first",
-                         admitted.own_file);
-        case admission::refused: keldar_fatal(1, "%s", dos::linux_name(admitted.message).c_str());
-        case admission::unreadable:
-        case admission::as_it_is:
-        case admission::converted: break;
-    }
-    // What an editor that died left is kept before the new working copy
-    // is made over its own.
-    std::string refusal;
-    if (!start_history(&refusal)) keldar_fatal(1, "%s", refusal.c_str());
-    // A fatal error, the key script running out among them, keeps the work.
-    set_fatal_end_handler(keep_history);
-    // A copy that fails shows as a working copy that cannot be opened, even
-    // when a KDSUB.VOC left from an earlier run is still there to open.
-    if (make_editable_copy(admitted, filename.c_str(), WORKING_COPY)) open_working_copy();
-    if (!main_fptr) fatal(1, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r");
-    // The recording is taken: what earlier runs left can go now.
-    dos::remove_stale_temporaries();
-    tidy_history();
-
-    console_set_quit_handler(quit_from_outside);
-
-    draw_sound();
-    if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
-    while (kbhit()) getch();
-    offer_kept_recording();
-
+// One key, one command, until Q; returns the exit status.
+int command_loop() {
     done = 0;
     while (done == 0) {
         show_title();
@@ -293,4 +219,123 @@ int keldar_main(int argc, char** argv) {
         if (extended == KEY_F2) show_more_keys();
     }
     return shut_down(true);
+}
+
+}  // namespace
+
+int keldar_main(int argc, char** argv) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        std::fputs(help_intro, stdout);
+        std::fputs(more_keys_text().c_str(), stdout);
+        std::fputs(help_end, stdout);
+        return 0;
+    }
+    if (first == "--version") {
+        std::printf("keldar %s\n", KELDAR_VERSION);
+        return 0;
+    }
+    // Without a screen the usage text is still the answer to a missing name.
+    std::string no_screen;
+    if (argc < 2 && !display_open(&no_screen)) {
+        print_usage();
+        return 1;
+    }
+    // Started from the desktop without a file, it asks for one in the home
+    // folder; from a terminal a missing name gets the usage text.
+    const bool desktop = display_desktop_session();
+    const bool asks_for_file = argc < 2 && desktop;
+    std::string file_argument = argc > 1 ? argv[1] : "";
+    std::string folder_note;
+    if (asks_for_file) change_to_home_folder();
+    if (desktop) folder_note = leave_unwritable_folder(&file_argument);
+
+    // Before anything is drawn or made, so that a run that cannot be
+    // replayed leaves nothing behind.
+    console_check_key_script();
+    // Editors in one folder would share its working copy: the first one
+    // holds the folder, and any other leaves before it touches a file.
+    std::string holder;
+    switch (dos::lock_current_folder(&holder)) {
+        case dos::folder_lock::held: break;
+        case dos::folder_lock::held_elsewhere:
+            keldar_fatal(1, "another editor is working in this folder%s",
+                         holder.empty() ? "" : (" (" + holder + ")").c_str());
+        case dos::folder_lock::impossible:
+            keldar_fatal(1,
+                         "cannot lock this folder or make a lock file in it (%s): a second editor could not be "
+                         "kept out",
+                         std::strerror(errno));
+    }
+    // A quit asked for before the command loop is carried out at its first key.
+    console_install_signal_handlers();
+    // A file-size limit shows as a write that falls short, as a full disk did.
+    std::signal(SIGXFSZ, SIG_IGN);
+    init_windows(EGA, EGAHI);
+    stdscr.text_color = 14;
+    stdscr.fill_color = 1;
+    stdscr.fill_style = 1;
+
+    if (argc < 2 && !asks_for_file) {
+        closegraph();
+        print_usage();
+        return 1;
+    }
+    if (!console_keys_can_arrive())
+        keldar_fatal(3, "no key can arrive: a headless run (KELDAR_VIDEO=headless) takes its keys from KELDAR_KEYS");
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+
+    if (asks_for_file) {
+        start_folder_history();
+        tidy_folder();
+        console_set_quit_handler(quit_from_outside);
+        draw_screen_without_recording();
+        show_folder_note(folder_note);
+        loadfile();
+        return command_loop();
+    }
+
+    // Looked up as typed, before any other spelling; the main screen and
+    // the messages show it upper-cased.
+    const std::string given = with_default_extension(file_argument);
+    const std::string typed_name = upper_case_utf8(file_argument);
+    filename = dos::name_from_linux(given);
+
+    if (argc > 2) parse_switch(argv[2]);
+    if (argc > 3) parse_switch(argv[3]);
+    refuse_unusable_switches();
+
+    // Its note and its refusals name it as the main screen does.
+    std::string shown_name = filename;
+    strupr(shown_name.data());
+    admitted_file admitted = admit_file(filename, shown_name, taken_as::recording);
+    switch (admitted.verdict) {
+        case admission::unopened:
+            fatal(1, "\n\rCould not find %s\n\rEnter the correct full name again.\n\r", typed_name.c_str());
+        case admission::not_voice_file:
+            keldar_fatal(1, "%s is not a voice file: it holds %d bytes, fewer than the %d of a header",
+                         upper_case_utf8(given).c_str(), static_cast<int>(admitted.size), HEADER_SIZE);
+        case admission::editor_file:
+            keldar_fatal(1, "%s is a file the editor writes and deletes: copy the recording to another name first",
+                         admitted.own_file);
+        case admission::refused: keldar_fatal(1, "%s", dos::linux_name(admitted.message).c_str());
+        case admission::unreadable:
+        case admission::as_it_is:
+        case admission::converted: break;
+    }
+    start_folder_history();
+    // A copy that fails shows as a working copy that cannot be opened, even
+    // when a KDSUB.VOC left from an earlier run is still there to open.
+    if (make_editable_copy(admitted, filename.c_str(), WORKING_COPY)) open_working_copy();
+    if (!main_fptr) fatal(1, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r");
+    tidy_folder();
+
+    console_set_quit_handler(quit_from_outside);
+
+    draw_sound();
+    if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
+    show_folder_note(folder_note);
+    while (kbhit()) getch();
+    offer_kept_recording();
+    return command_loop();
 }

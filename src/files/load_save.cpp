@@ -49,7 +49,9 @@ void loadfile() {
     // Copied while the window is still open, so that a copy that fails is
     // told there and leaves the working copy as it was. The copy then
     // replaces the working copy as every change does, which keeps the
-    // recording before it for undo.
+    // recording before it for undo; the first recording of a start without
+    // a file becomes the working copy at once, as at start-up.
+    const bool first_recording = filename.empty();
     admitted_file admitted = admit_file(name, name, taken_as::recording);
     std::string refusal;
     switch (admitted.verdict) {
@@ -63,7 +65,8 @@ void loadfile() {
         case admission::unreadable:
         case admission::as_it_is:
         case admission::converted:
-            if (!make_editable_copy(admitted, name.c_str(), SCRATCH_FILE)) refusal = "Error copying " + name;
+            if (!make_editable_copy(admitted, name.c_str(), first_recording ? WORKING_COPY : SCRATCH_FILE))
+                refusal = "Error copying " + name;
             break;
     }
     // Each refusal ends as the copy's does.
@@ -72,6 +75,13 @@ void loadfile() {
         return;
     }
     remove_grwindow(window, stdscr);
+    if (first_recording) {
+        filename = name;
+        reopen_and_redraw(COULD_NOT_OPEN_WORKING_COPY);
+        note_saved();
+        if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
+        return;
+    }
 
     // After a save the recording before the Load is the saved file, which
     // is the user's: undo keeps a copy of it. Without room for that, the
@@ -149,6 +159,8 @@ void savefile() {
 }
 
 bool ensure_working_copy() {
+    // Before the first Load of a start without a file there is none to make.
+    if (filename.empty()) return false;
     if (saved_as.empty()) return true;
     // The saved file holds the recording the screen shows.
     if (dos::copy_file(saved_as.c_str(), WORKING_COPY) != 0) {

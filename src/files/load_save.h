@@ -24,5 +24,6 @@ replace_answer ask_before_replacing(const std::string& name);
 // Makes the working copy again from the file the last save moved it to, if
 // a save has done so, and opens it as main_fptr. Every command that reads,
 // replaces or renames the working copy calls it first and runs only when it
-// returns true; a copy that fails is shown on the status line.
+// returns true; a copy that fails is shown on the status line. False, and
+// nothing shown, while no recording has been loaded at all.
 bool ensure_working_copy();

@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -86,6 +87,13 @@ const display_backend* load_window_module(std::string* reason) {
     return nullptr;
 }
 
+// KELDAR_VIDEO's choice; unset: headless for a key script, the window otherwise.
+std::string chosen_backend() {
+    const char* video = std::getenv("KELDAR_VIDEO");
+    if (video && *video) return video;
+    return std::getenv("KELDAR_KEYS") ? "headless" : "sdl";
+}
+
 void present_if_changed() {
     uint64_t generation = graphics_generation();
     if (presented && generation == presented_generation) return;
@@ -108,12 +116,7 @@ void display_register(const display_backend* backend) {
 
 bool display_open(std::string* reason) {
     if (current) return true;
-    const char* video = std::getenv("KELDAR_VIDEO");
-    std::string name;
-    if (video && *video)
-        name = video;
-    else
-        name = std::getenv("KELDAR_KEYS") ? "headless" : "sdl";
+    const std::string name = chosen_backend();
 
     const display_backend* backend = nullptr;
     if (name == "headless") {
@@ -173,4 +176,23 @@ void display_set_title(const std::string& wanted) {
     title = wanted;
     trace_line("title %s", title.c_str());
     if (current) current->set_title(title.c_str());
+}
+
+bool display_desktop_session() {
+    return chosen_backend() == "sdl" && !std::getenv("KELDAR_KEYS") && !::isatty(STDIN_FILENO) &&
+           !::isatty(STDOUT_FILENO) && !::isatty(STDERR_FILENO);
+}
+
+void display_message_box(const std::string& text) {
+    if (const char* stand_in = std::getenv("KELDAR_MESSAGE_BOX_FILE"); stand_in && *stand_in) {
+        if (FILE* file = std::fopen(stand_in, "ae")) {
+            std::fputs((text + "\n").c_str(), file);
+            std::fclose(file);
+        }
+        return;
+    }
+    const display_backend* window = find_backend("sdl");
+    std::string reason;
+    if (!window && (window = load_window_module(&reason))) display_register(window);
+    if (window && window->message_box) window->message_box("KELDAR", text.c_str());
 }

@@ -28,6 +28,9 @@ struct display_backend {
     void (*bell)();
     // The window's title, UTF-8.
     void (*set_title)(const char* title);
+    // A message in a box of its own that waits until it is seen, whether or
+    // not the screen is open; nothing where no box can be shown. UTF-8.
+    void (*message_box)(const char* title, const char* text);
 };
 
 // Makes a backend available under its name.
@@ -71,5 +74,15 @@ void display_bell();
 // Sets the window's title when it differs from the last one set; traced as
 // "title S".
 void display_set_title(const std::string& title);
+
+// True when the program runs where nobody sees a terminal: started from
+// the desktop, the window chosen (KELDAR_VIDEO unset or sdl), no key script,
+// and none of standard input, output and error a terminal.
+bool display_desktop_session();
+// Shows `text` (UTF-8, lines ended by "\n") in the window's message box, so
+// that a message that ends the program is seen; loads the window module if
+// it is not loaded. With KELDAR_MESSAGE_BOX_FILE set the text is appended
+// to that file instead, for tests.
+void display_message_box(const std::string& text);
 
 extern const display_backend headless_display;

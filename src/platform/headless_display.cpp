@@ -17,6 +17,6 @@ void headless_set_title(const char*) {}
 }  // namespace
 
 const display_backend headless_display = {
-    "headless",    headless_open, headless_close, headless_present,
-    headless_pump, headless_wait, headless_bell,  headless_set_title,
+    "headless",    headless_open, headless_close,     headless_present, headless_pump,
+    headless_wait, headless_bell, headless_set_title, nullptr,
 };

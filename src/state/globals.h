@@ -11,7 +11,8 @@
 extern FILE* main_fptr;             // the working copy KDSUB.VOC, "rb+" between commands
 extern uint8_t sound_header[32];    // the working copy's first 32 bytes as last drawn
 extern uint8_t sound_buffer[1000];  // one chunk of samples for the drawing
-extern std::string filename;        // the file being edited, as shown on the main screen
+extern std::string filename;        // the file being edited, as shown on the main screen; empty
+                                    // until the first Load of a start without a file
 extern std::string cutname;         // name typed for the clip save
 extern std::string pastename;       // name typed for paste
 extern dos::file_status info;       // filled by the last dos::stat

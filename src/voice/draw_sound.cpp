@@ -174,10 +174,8 @@ private:
     int trace_from_ = 0, trace_to_ = 0;
 };
 
-// The frame, the title bar, the file's particulars and the command line.
-void draw_screen_texts() {
-    char number[80];
-
+// The frame and the title bar.
+void draw_frame() {
     setcolor(3);
     setfillstyle(SOLID_FILL, 1);
     bar3d(0, 0, 639, 349, 0, 0);
@@ -189,6 +187,11 @@ void draw_screen_texts() {
 
     setcolor(14);
     outtextxy(10, 10, "         KELDAR V1.53");
+}
+
+// The file's name, the switches and the time-constant byte.
+void draw_particulars() {
+    char number[80];
 
     setcolor(2);
     outtextxy(10, 25, "File displayed:");
@@ -212,7 +215,9 @@ void draw_screen_texts() {
     sampling_rate = sound_header[TIME_CONSTANT_AT];
     setcolor(14);
     outtext(itoa(sampling_rate, number, 10));
+}
 
+void draw_command_line() {
     moveto(10, 55);
     setcolor(3);
     outtext("COMMANDS: ");
@@ -298,7 +303,16 @@ void draw_sound() {
     setwritemode(COPY_PUT);
     x_loc = 0.0f;
 
-    draw_screen_texts();
+    draw_frame();
+    draw_particulars();
+    draw_command_line();
     set_horizontal_scale();
     draw_waveform();
+}
+
+void draw_screen_without_recording() {
+    setwritemode(COPY_PUT);
+    draw_frame();
+    draw_command_line();
+    setcolor(7);
 }

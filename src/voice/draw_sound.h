@@ -7,3 +7,8 @@
 // shown_view (the whole recording) and time_scale. Esc cuts the waveform
 // short. Leaves colour 7, the fill solid blue and the write mode copy.
 void draw_sound();
+
+// The main screen before any recording is loaded (a start from the desktop
+// without a file): the frame, the title and the command line. Leaves the
+// drawing state draw_sound leaves.
+void draw_screen_without_recording();

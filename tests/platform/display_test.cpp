@@ -81,6 +81,7 @@ const display_backend counting_backend = {
     [](int) { ++seen.waits; },
     [] { ++seen.bells; },
     [](const char* title) { seen.titles.push_back(title); },
+    nullptr,
 };
 
 TEST(DisplayChoice, ARegisteredBackendIsUsedByName) {

@@ -87,8 +87,11 @@ fs::path keldar_for_anyone() {
                                  fs::perms::others_read | fs::perms::others_exec;
     std::call_once(copied, [&] {
         fs::copy_file(KELDAR_EXE, bin / "keldar");
+        // The window module, where it is built, goes beside it.
+        const fs::path module = fs::path(KELDAR_EXE).parent_path() / "keldar-sdl.so";
+        if (fs::exists(module)) fs::copy_file(module, bin / "keldar-sdl.so");
+        for (const auto& entry : fs::directory_iterator(bin.path())) fs::permissions(entry.path(), for_anyone);
         fs::permissions(bin.path(), for_anyone);
-        fs::permissions(bin / "keldar", for_anyone);
     });
     return bin / "keldar";
 }

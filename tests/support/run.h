@@ -47,7 +47,7 @@ constexpr unsigned NOBODY = 65534;
 // lead to) to NOBODY.
 void give_to_nobody(const fs::path& path);
 // The command line (program first) that runs a copy of the built keldar
-// with `args` through setpriv as NOBODY.
+// (with its window module) with `args` through setpriv as NOBODY.
 std::vector<std::string> keldar_as_nobody(const std::vector<std::string>& args);
 // run_keldar as root, or (as_root false) through setpriv as NOBODY, who is
 // given `dir` and everything in it first.

@@ -209,8 +209,14 @@ void sdl_set_title(const char* title) {
     std::setlocale(LC_CTYPE, before.c_str());
 }
 
+// Shown over whatever is on the desktop, the editor's window closed or never
+// opened: SDL needs no set-up for it.
+void sdl_message_box(const char* title, const char* text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+}
+
 const display_backend sdl_display = {
-    "sdl", sdl_open, sdl_close, sdl_present, sdl_pump, sdl_wait, bell_ring, sdl_set_title,
+    "sdl", sdl_open, sdl_close, sdl_present, sdl_pump, sdl_wait, bell_ring, sdl_set_title, sdl_message_box,
 };
 
 }  // namespace
