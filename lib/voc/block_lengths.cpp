@@ -11,7 +11,7 @@ constexpr uint64_t wrap = uint64_t{1} << 24;  // what a 24-bit length loses
 
 // Blocks looked at in all by the searches of one file: far more than any
 // chain a writer's wrapped length needs, far fewer than make a file slow.
-constexpr uint64_t search_steps = uint64_t{1} << 22;
+constexpr uint64_t search_steps = uint64_t{1} << 20;
 
 // What sox leaves out of a type 9 block's length, for its sample size.
 uint64_t sox_shortfall(uint8_t bits) { return bits == 8 || bits == 16 ? 12 - 2 * (bits / 8) : 0; }
@@ -68,11 +68,7 @@ block_lengths::reach block_lengths::chain_from(uint64_t position) {
     }
 }
 
-uint64_t block_lengths::of(uint64_t position) {
-    const std::span<const uint8_t> head = window_.at(position, block_header_size);
-    if (head.size() < block_header_size) return 0;  // unreadable: the caller finds it so too
-    const uint8_t type = head[0];
-    const uint64_t stated = le24(head.subspan(1));
+uint64_t block_lengths::looked_up(uint64_t position, uint8_t type, uint64_t stated) {
     const uint64_t length = mended(position, type, stated);
     if (settled_) {
         const auto found = std::find_if(wrapped_.begin(), wrapped_.end(),

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "voc/byte_source.h"
+#include "voc/voice_reader.h"
 
 namespace voc {
 
@@ -33,10 +34,14 @@ class block_lengths {
 public:
     explicit block_lengths(byte_source& file);
 
-    // The length the block at `position` is read with; its four-byte header
-    // lies inside the file and it is no terminator. Blocks are asked for in
-    // the order of the chain.
-    uint64_t of(uint64_t position);
+    // The length the block at `position`, of `type` and `stated` length, is
+    // read with; its four-byte header lies inside the file and it is no
+    // terminator. Blocks are asked for in the order of the chain.
+    uint64_t of(uint64_t position, uint8_t type, uint64_t stated) {
+        // Most blocks: nothing to mend, and no longer length to look for.
+        if (type != typed_sound_data && (settled_ ? wrapped_.empty() : steps_left_ == 0)) return stated;
+        return looked_up(position, type, stated);
+    }
 
     // From now on the lengths already found stand and nothing more is
     // searched: a second walk along the same chain gets the same lengths.
@@ -48,6 +53,7 @@ public:
 private:
     enum class reach { end, not_end, unknown };
 
+    uint64_t looked_up(uint64_t position, uint8_t type, uint64_t stated);
     uint64_t mended(uint64_t position, uint8_t type, uint64_t stated);
     reach chain_from(uint64_t position);
     uint64_t searched(uint64_t position, uint8_t type, uint64_t stated, uint64_t length, bool known_to_fail);

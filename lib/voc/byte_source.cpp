@@ -26,23 +26,17 @@ bool descriptor_source::read(uint64_t offset, uint8_t* into, std::size_t count) 
     return true;
 }
 
-std::span<const uint8_t> byte_window::at(uint64_t offset, std::size_t count) {
-    const uint64_t size = source_.size();
-    if (offset >= size) return {};
-    if (const std::span<const uint8_t> memory = source_.in_memory(); !memory.empty()) return memory.subspan(offset);
-    const uint64_t wanted = std::min<uint64_t>(count, size - offset);
-    if (offset < buffer_offset_ || offset + wanted > buffer_offset_ + buffer_.size()) {
-        const std::size_t length =
-            static_cast<std::size_t>(std::min<uint64_t>(std::max(count, buffer_size_), size - offset));
-        buffer_.resize(length);
-        if (!source_.read(offset, buffer_.data(), length)) {
-            buffer_.clear();
-            failed = true;
-            return {};
-        }
-        buffer_offset_ = offset;
+std::span<const uint8_t> byte_window::refilled(uint64_t offset, std::size_t count) {
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<uint64_t>(std::max(count, buffer_size_), size_ - offset));
+    buffer_.resize(length);
+    if (!source_.read(offset, buffer_.data(), length)) {
+        buffer_.clear();
+        failed = true;
+        return {};
     }
-    return std::span<const uint8_t>(buffer_).subspan(static_cast<std::size_t>(offset - buffer_offset_));
+    buffer_offset_ = offset;
+    return buffer_;
 }
 
 }  // namespace voc

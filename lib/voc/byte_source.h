@@ -51,17 +51,29 @@ private:
 // buffer at a time, or straight from memory.
 class byte_window {
 public:
-    byte_window(byte_source& source, std::size_t buffer_size) : source_(source), buffer_size_(buffer_size) {}
+    byte_window(byte_source& source, std::size_t buffer_size)
+        : source_(source), size_(source.size()), memory_(source.in_memory()), buffer_size_(buffer_size) {}
 
     // At least `count` bytes from `offset` (fewer only where the file ends),
     // valid until the next call. Empty, and `failed` set, when the source
     // could not give them.
-    std::span<const uint8_t> at(uint64_t offset, std::size_t count);
-    uint64_t size() const { return source_.size(); }
+    std::span<const uint8_t> at(uint64_t offset, std::size_t count) {
+        if (offset >= size_) return {};
+        if (!memory_.empty()) return memory_.subspan(static_cast<std::size_t>(offset));
+        const uint64_t wanted = count < size_ - offset ? count : size_ - offset;
+        if (offset >= buffer_offset_ && offset - buffer_offset_ + wanted <= buffer_.size())
+            return std::span<const uint8_t>(buffer_).subspan(static_cast<std::size_t>(offset - buffer_offset_));
+        return refilled(offset, count);
+    }
+    uint64_t size() const { return size_; }
     bool failed = false;
 
 private:
+    std::span<const uint8_t> refilled(uint64_t offset, std::size_t count);
+
     byte_source& source_;
+    uint64_t size_;
+    std::span<const uint8_t> memory_;
     std::size_t buffer_size_;
     std::vector<uint8_t> buffer_;
     uint64_t buffer_offset_ = 0;

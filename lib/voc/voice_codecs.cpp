@@ -25,16 +25,6 @@ int mu_law_sample(uint8_t code) {
 
 }  // namespace
 
-std::optional<coding> coding_of_pack_byte(uint32_t pack_byte) {
-    switch (pack_byte) {
-        case 0: return coding::pcm_u8;
-        case 1: return coding::adpcm_4;
-        case 2: return coding::adpcm_2_6;
-        case 3: return coding::adpcm_2;
-        default: return std::nullopt;
-    }
-}
-
 std::optional<coding> coding_of_typed_codec(uint32_t codec) {
     if (codec <= 3) return coding_of_pack_byte(codec);
     switch (codec) {
@@ -58,23 +48,6 @@ std::string coding_name(coding c) {
         case coding::mu_law: return "mu-law";
     }
     return {};
-}
-
-int decoded_bytes_per_sample(coding c) {
-    switch (c) {
-        case coding::pcm_u8:
-        case coding::adpcm_4:
-        case coding::adpcm_2_6:
-        case coding::adpcm_2: return 1;
-        default: return 2;
-    }
-}
-
-sample_decoder::sample_decoder(coding c, int channels)
-    : coding_(c), channels_(std::clamp(channels, 1, 2)), references_left_(0) {
-    const bool sound_blaster = c == coding::adpcm_4 || c == coding::adpcm_2_6 || c == coding::adpcm_2;
-    if (sound_blaster) references_left_ = channels_;
-    if (c == coding::adpcm_16) state_[0].step = state_[1].step = 511;
 }
 
 void sample_decoder::put(int sample, std::vector<uint8_t>& out) const {

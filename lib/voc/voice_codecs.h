@@ -8,6 +8,7 @@
 // decoders start it, so that the same file sounds the same everywhere.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,22 +29,49 @@ enum class coding {
     mu_law,
 };
 
-// The coding of a type 1 or 8 pack byte, or of a type 9 codec number.
-std::optional<coding> coding_of_pack_byte(uint32_t pack_byte);
+// The coding of a type 1 or 8 pack byte, or of a type 9 codec number. The
+// first is asked for every sound block, so it is inline.
+inline std::optional<coding> coding_of_pack_byte(uint32_t pack_byte) {
+    switch (pack_byte) {
+        case 0: return coding::pcm_u8;
+        case 1: return coding::adpcm_4;
+        case 2: return coding::adpcm_2_6;
+        case 3: return coding::adpcm_2;
+        default: return std::nullopt;
+    }
+}
 std::optional<coding> coding_of_typed_codec(uint32_t codec);
 
 // "4-bit ADPCM", "A-law", "8-bit", ...: for messages.
 std::string coding_name(coding c);
 
 // 1 when the decoded samples are 8-bit unsigned, 2 when 16-bit signed.
-int decoded_bytes_per_sample(coding c);
+inline int decoded_bytes_per_sample(coding c) {
+    switch (c) {
+        case coding::pcm_u8:
+        case coding::adpcm_4:
+        case coding::adpcm_2_6:
+        case coding::adpcm_2: return 1;
+        default: return 2;
+    }
+}
+
+// Whether a decoder of `c` keeps nothing from one byte to the next, so that
+// one decoding can go on where another ends.
+inline bool stateless(coding c) {
+    return c == coding::pcm_u8 || c == coding::pcm_s16 || c == coding::a_law || c == coding::mu_law;
+}
 
 // Decodes one sound block and then its continuations, which carry the
 // decoder's state on. Samples are appended interleaved, in the layout
 // decoded_bytes_per_sample gives (16-bit ones little-endian).
 class sample_decoder {
 public:
-    sample_decoder(coding c, int channels);
+    sample_decoder(coding c, int channels) : coding_(c), channels_(std::clamp(channels, 1, 2)), references_left_(0) {
+        const bool sound_blaster = c == coding::adpcm_4 || c == coding::adpcm_2_6 || c == coding::adpcm_2;
+        if (sound_blaster) references_left_ = channels_;
+        if (c == coding::adpcm_16) state_[0].step = state_[1].step = 511;
+    }
     void decode(std::span<const uint8_t> coded, std::vector<uint8_t>& out);
     // Moves on over `coded_bytes` as decoding them would, without decoding
     // them, and returns how many bytes decoding would have appended (up to

@@ -1,6 +1,7 @@
 #include "voc/voice_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "voc/block_lengths.h"
@@ -13,9 +14,17 @@ uint32_t le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 uint32_t le24(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16); }
 uint32_t le32(const uint8_t* p) { return le24(p) | (static_cast<uint32_t>(p[3]) << 24); }
 
-uint32_t rounded_quotient(uint64_t dividend, uint64_t divisor) {
+constexpr uint32_t rounded_quotient(uint64_t dividend, uint64_t divisor) {
     return static_cast<uint32_t>((dividend + divisor / 2) / divisor);
 }
+
+// Worked out once: a division for every block would cost a file of many
+// small blocks more than all else.
+constexpr std::array<uint32_t, 256> time_constant_rates = [] {
+    std::array<uint32_t, 256> rates{};
+    for (int byte = 0; byte < 256; ++byte) rates[byte] = rounded_quotient(1'000'000, 256 - byte);
+    return rates;
+}();
 
 struct sample_format {
     uint32_t rate_hz = 0;
@@ -24,6 +33,8 @@ struct sample_format {
 
     // Of the decoded samples: 1 unsigned 8-bit, 2 signed 16-bit little-endian.
     int bytes_per_sample() const { return decoded_bytes_per_sample(code); }
+    int bytes_per_frame() const { return bytes_per_sample() * channels; }
+    bool operator==(const sample_format&) const = default;
 };
 
 // Where a block's coded samples lie in the file.
@@ -91,13 +102,14 @@ public:
             if (head.size() < block_header_size) break;  // a block header cut short: nothing more to play
             const uint8_t type = head[0];
             const uint64_t body_start = position + block_header_size;
-            const uint64_t length = lengths_.of(position);
+            const uint64_t length = lengths_.of(position, type, le24(head.data() + 1));
             const uint64_t body_length = std::min(length, size - body_start);
-            uint8_t fields[12] = {};
-            const std::size_t field_count = static_cast<std::size_t>(
-                std::min<uint64_t>({body_length, sizeof fields, head.size() - block_header_size}));
-            std::copy_n(head.begin() + block_header_size, field_count, fields);
-            std::string error = read_block(pass, type, {fields, field_count}, body_start, body_length);
+            // The fixed fields are read before the pass reads the file, which
+            // may move the window.
+            const std::span<const uint8_t> fields = head.subspan(
+                block_header_size,
+                static_cast<std::size_t>(std::min<uint64_t>({body_length, 12, head.size() - block_header_size})));
+            std::string error = read_block(pass, type, fields, body_start, body_length);
             if (unreadable()) break;
             if (!error.empty()) return "block at byte " + std::to_string(position) + ": " + error;
             ++blocks;
@@ -210,13 +222,22 @@ private:
 };
 
 // Follows the pieces of a walk and counts each one's frames, without
-// decoding anything: `tally.piece(frames, rate_hz)` as each ends.
+// decoding anything: `tally.piece(frames, rate_hz)` as each ends. A piece
+// in the format of the one before, where the one before ends on a whole
+// frame and leaves its decoder as a new one, is counted with it when
+// `tally.adds_up(rate_hz)`: a file of many small blocks costs a count, not a
+// piece, for each.
 template <typename Tally>
 class piece_counter {
 public:
     explicit piece_counter(Tally& tally) : tally_(tally) {}
 
     void sound(const sample_format& format, coded_range samples) {
+        if (open_ && format == format_ && decoded_bytes_ % static_cast<uint64_t>(format_.bytes_per_frame()) == 0 &&
+            (stateless(format.code) || decoded_bytes_ == 0) && tally_.adds_up(format.rate_hz)) {
+            decoded_bytes_ += decoder_->skip(samples.length);
+            return;
+        }
         finish();
         format_ = format;
         decoder_.emplace(format.code, format.channels);
@@ -237,8 +258,7 @@ public:
     // The last piece ends with the walk.
     void finish() {
         if (!open_) return;
-        tally_.piece(decoded_bytes_ / static_cast<uint64_t>(format_.bytes_per_sample() * format_.channels),
-                     format_.rate_hz);
+        tally_.piece(decoded_bytes_ / static_cast<uint64_t>(format_.bytes_per_frame()), format_.rate_hz);
         open_ = false;
         decoded_bytes_ = 0;
     }
@@ -262,8 +282,16 @@ struct survey {
     uint32_t frames_rate_hz = 0;  // of the pieces with frames, when they share one
     bool rates_differ = false;    // among the pieces with frames
     std::vector<std::pair<coding, int>> formats_seen;
+    bool any_sound_ = false;
+    sample_format last_;
 
     void sound_format(const sample_format& format) {
+        // Block after block in one format, as most files are, is seen once.
+        if (any_sound_ && format.code == last_.code && format.channels == last_.channels &&
+            format.rate_hz == last_.rate_hz)
+            return;
+        any_sound_ = true;
+        last_ = format;
         any_piece = true;
         channels = std::max(channels, format.channels);
         summary.highest_rate_hz = std::max(summary.highest_rate_hz, format.rate_hz);
@@ -274,6 +302,8 @@ struct survey {
         formats_seen.push_back(seen);
         summary.formats.push_back(coding_name(format.code) + (format.channels == 2 ? " stereo" : " mono"));
     }
+    // Frames at their own rate add up whatever the pieces.
+    bool adds_up(uint32_t) const { return true; }
     void piece(uint64_t piece_frames, uint32_t rate_hz) {
         any_piece = true;
         if (piece_frames == 0) return;
@@ -293,10 +323,12 @@ public:
         : window_(window), rate_hz_(rate_hz), channels_(channels), sink_(sink) {}
 
     void sound(const sample_format& format, coded_range samples) {
-        end_piece();
-        format_ = format;
-        decoder_.emplace(format.code, format.channels);
-        begin_piece();
+        if (!open_ || !(format == format_) || !joins(format)) {
+            end_piece();
+            format_ = format;
+            decoder_.emplace(format.code, format.channels);
+            begin_piece();
+        }
         decode(samples);
     }
     void continuation(coded_range samples, bool new_piece) {
@@ -340,7 +372,18 @@ private:
         if (out_.size() >= output_chunk) flush();
     }
 
+    // Whether a piece in the format of this one may go on in it: the output
+    // is the same when nothing of this one has been decoded, or when nothing
+    // is converted and this one ends on a whole frame with its decoder as a
+    // new one.
+    bool joins(const sample_format& format) const {
+        if (!fed_) return true;
+        return format.rate_hz == rate_hz_ && format.channels == channels_ && stateless(format.code) && !odd_byte_ &&
+               in_.size() % static_cast<std::size_t>(format.channels) == 0;
+    }
+
     void begin_piece() {
+        fed_ = false;
         open_ = true;
         in_.clear();
         in_first_ = 0;
@@ -351,6 +394,7 @@ private:
     uint64_t complete_frames() const { return in_first_ + in_.size() / static_cast<std::size_t>(format_.channels); }
 
     void decode(coded_range samples) {
+        fed_ = fed_ || samples.length > 0;
         for (uint64_t done = 0; done < samples.length;) {
             const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(samples.length - done, coded_chunk));
             const std::span<const uint8_t> coded = window_.at(samples.offset + done, want);
@@ -433,6 +477,7 @@ private:
     sample_format format_;
     std::optional<sample_decoder> decoder_;
     bool open_ = false;
+    bool fed_ = false;  // the piece's decoder has been given bytes
     std::vector<uint8_t> decoded_;
     std::optional<uint8_t> odd_byte_;  // of 16-bit samples, whose second byte is still to come
     std::vector<int16_t> in_;          // the piece's decoded frames from in_first_ on, and part of the next
@@ -473,7 +518,7 @@ std::string longer_than(std::size_t limit, uint64_t count, const char* unit) {
 
 }  // namespace
 
-uint32_t byte_time_constant_rate(uint8_t time_constant) { return rounded_quotient(1'000'000, 256 - time_constant); }
+uint32_t byte_time_constant_rate(uint8_t time_constant) { return time_constant_rates[time_constant]; }
 
 voice_read_result decode_voice(byte_source& file, sound_sink& sink, std::size_t sample_limit, std::size_t frame_limit) {
     block_lengths lengths(file);
@@ -512,6 +557,8 @@ voice_read_result decode_voice(byte_source& file, sound_sink& sink, std::size_t 
         struct at_one_rate {
             uint32_t rate_hz;
             uint64_t frames = 0;
+            // Pieces brought to another rate are each rounded there.
+            bool adds_up(uint32_t piece_rate_hz) const { return piece_rate_hz == rate_hz; }
             void piece(uint64_t piece_frames, uint32_t piece_rate_hz) {
                 frames = saturating_sum(frames, frames_at_rate(piece_frames, piece_rate_hz, rate_hz));
             }

@@ -33,11 +33,11 @@ file_layout voice_layout(voc::byte_source& file) {
     int blocks = 0;
     uint64_t position = voc::file_header_size;
     while (position < size) {
-        const std::span<const uint8_t> block = window.at(position, 1);
+        const std::span<const uint8_t> block = window.at(position, voc::block_header_size);
         if (block.empty()) return file_layout::as_it_is;
         if (block[0] == voc::terminator) break;
-        if (block[0] > voc::typed_sound_data || size - position < voc::block_header_size) return file_layout::as_it_is;
-        const uint64_t length = lengths.of(position);
+        if (block[0] > voc::typed_sound_data || block.size() < voc::block_header_size) return file_layout::as_it_is;
+        const uint64_t length = lengths.of(position, block[0], block[1] | (block[2] << 8) | (block[3] << 16));
         if (length > size - position - voc::block_header_size) return file_layout::as_it_is;
         position += voc::block_header_size + length;
         ++blocks;

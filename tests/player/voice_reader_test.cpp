@@ -82,6 +82,16 @@ TEST(VoiceReader, DecodesEveryBlockLayout) {
          voc_file(30).raw({9, 9, 9, 9}).sound(131, {0x90}).end(), 8000, 1, {4096}},
         {"nothing after the terminator counts", voc_file().sound(131, {0x90}).end().sound(131, {0x70}), 8000, 1,
          {4096}},
+        {"a sound block's half frame is dropped, not joined to the next block's",
+         voc_file().typed_sound(8000, 16, 2, 4, le16_bytes({100, 200, 300})).typed_sound(8000, 16, 2, 4,
+                                                                                         le16_bytes({400, 500})),
+         8000, 2, {100, 200, 400, 500}},
+        {"each packed sound block starts its decoder afresh: a reference byte, then two codes 0",
+         voc_file().sound(131, {0x90, 0x00}, 1).sound(131, {0x90, 0x00}, 1).end(), 8000, 1,
+         {4096, 0, 0, 4096, 0, 0}},
+        {"many small blocks in one format", voc_file().sound(131, {0x90}).sound(131, {}).sound(131, {0x70, 0xa0})
+                                                .sound(131, {0x60}).end(),
+         8000, 1, {4096, -4096, 8192, -8192}},
     };
     for (const decode_case& c : cases) expect_decodes(c);
 }
