@@ -21,6 +21,7 @@
 #include "edit/paste.h"
 #include "edit/reverse.h"
 #include "edit/sampling.h"
+#include "edit/zoom.h"
 #include "files/directory.h"
 #include "files/load_save.h"
 #include "files/play.h"
@@ -38,6 +39,7 @@
 #include "voice/draw_sound.h"
 #include "voice/history.h"
 #include "voice/replace.h"
+#include "voice/view.h"
 #include "voice/voice_file.h"
 #include "window/grwindow.h"
 #include "window/status_line.h"
@@ -181,6 +183,12 @@ void show_folder_note(const std::string& note) {
     outtextxy(STATUS_X, STATUS_Y, note.c_str());
 }
 
+// The keys that move a zoomed view do nothing at all while the whole
+// recording is shown, as in the DOS program.
+void on_zoomed_view(void (*command)()) {
+    if (shown_span.zoomed) on_working_copy(command);
+}
+
 void quit_from_outside() {
     // A reverse or filter cut short here would leave a clip file whose
     // header does not match it.
@@ -213,10 +221,22 @@ int command_loop() {
             case KEY_CTRL_R: on_working_copy(recover_kept); break;
             case 'D': directory(); break;
             case 'Q': done = 1; break;
+            case '+': on_working_copy([] { zoom_view(true); }); break;
+            case '-': on_zoomed_view([] { zoom_view(false); }); break;
+            case '=': on_zoomed_view(show_whole_recording); break;
             default: break;
         }
         if (extended == KEY_F1) show_menu();
         if (extended == KEY_F2) show_more_keys();
+        switch (extended) {
+            case KEY_LEFT: on_zoomed_view([] { scroll_view(scroll_step::eighth_back); }); break;
+            case KEY_RIGHT: on_zoomed_view([] { scroll_view(scroll_step::eighth_on); }); break;
+            case KEY_PGUP: on_zoomed_view([] { scroll_view(scroll_step::view_back); }); break;
+            case KEY_PGDN: on_zoomed_view([] { scroll_view(scroll_step::view_on); }); break;
+            case KEY_HOME: on_zoomed_view([] { scroll_view(scroll_step::to_start); }); break;
+            case KEY_END: on_zoomed_view([] { scroll_view(scroll_step::to_end); }); break;
+            default: break;
+        }
     }
     return shut_down(true);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -36,8 +37,10 @@ int16_t plotted_value(uint8_t sample) { return static_cast<int16_t>((sample == 0
 // the right edge draw baseline pieces only; touching pieces are joined.
 class waveform_plot {
 public:
-    waveform_plot(int centre_row, int baseline_row, float right_edge)
-        : baseline_row_(baseline_row), right_edge_(right_edge) {
+    // `dotted`: every plotted step's point is marked, as when a sample takes
+    // several columns.
+    waveform_plot(int centre_row, int baseline_row, float right_edge, bool dotted)
+        : baseline_row_(baseline_row), right_edge_(right_edge), dotted_(dotted) {
         for (int sample = 0; sample < 256; ++sample)
             row_of_[sample] = sample_row(centre_row, plotted_value(static_cast<uint8_t>(sample)));
     }
@@ -150,8 +153,15 @@ private:
     void finish_column() {
         if (column_ == no_column) return;
         line(column_, row_of_[lowest_], column_, row_of_[highest_]);
+        if (dotted_) draw_dot(column_, row_of_[last_]);
         moveto(column_, row_of_[last_]);
         column_ = no_column;
+    }
+
+    // Three pixels square in white, which leaves the current position alone.
+    static void draw_dot(int column, int row) {
+        for (int y = row - 1; y <= row + 1; ++y)
+            for (int x = column - 1; x <= column + 1; ++x) putpixel(x, y, 15);
     }
 
     void finish_trace() {
@@ -165,6 +175,7 @@ private:
     int row_of_[256];
     const int baseline_row_;
     const float right_edge_;
+    const bool dotted_;
     // The column being drawn: the order codes of its lowest, highest and
     // last values so far.
     int column_ = no_column;
@@ -237,8 +248,38 @@ void draw_command_line() {
 void set_horizontal_scale() {
     dos::stat(WORKING_COPY, &info);
     filesize = info.st_size;
-    shown_view = whole_view(filesize, accuracy);
+    shown_view = view_for(filesize, accuracy);
     time_scale = shown_view.columns_per_step;
+}
+
+// The seconds `samples` last at the time-constant byte's rate, as text.
+std::string seconds_text(int64_t samples) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s",
+                  static_cast<double>(samples) * (256 - sound_header[TIME_CONSTANT_AT]) / 1'000'000.0);
+    return text;
+}
+
+// While zoomed, which part is shown, right of what M repaints on the row of
+// "Sampling Rate": its start and end in seconds, the whole recording's
+// length, and the first and last sample shown as far as the row has room.
+void draw_view_readout() {
+    if (!shown_span.zoomed) return;
+    const int64_t end = shown_span.first_sample + shown_span.samples;
+    std::string readout = seconds_text(shown_span.first_sample) + " - " + seconds_text(end) + " of " +
+                          seconds_text(shown_span.recording_samples);
+    const std::string samples = " (" + std::to_string(shown_span.first_sample) + "-" + std::to_string(end - 1) + ")";
+    constexpr int READOUT_X = 270;
+    const size_t room = static_cast<size_t>((getmaxx() - 1 - READOUT_X) / 8);
+    if (readout.size() + samples.size() <= room) readout += samples;
+    setcolor(14);
+    outtextxy(READOUT_X, 40, readout.c_str());
+}
+
+// How far a zoomed view's drawing reads: past the right edge a step draws
+// no more than a baseline piece two columns long, and nothing beyond that.
+int64_t samples_reaching_screen(const sound_view& view) {
+    return static_cast<int64_t>((getmaxx() + 3) * samples_per_column(view) + view.samples_per_step) + 1;
 }
 
 // The waveform, from the samples after the header, until the end or Esc.
@@ -259,11 +300,16 @@ void draw_waveform() {
     // the accuracy; a stride of 1000 ends any chunk.
     const double samples_per_step = accuracy;
     const int32_t stride = std::min(trunc_saturate<int32_t>(samples_per_step), int32_t{1000});
-    waveform_plot plot(centre_row, baseline_row, static_cast<float>(getmaxx()));
+    // From 8 columns a sample its points are marked.
+    waveform_plot plot(centre_row, baseline_row, static_cast<float>(getmaxx()),
+                       shown_span.zoomed && samples_per_column(shown_view) <= 0.125);
 
+    int64_t left_to_read = shown_span.zoomed ? samples_reaching_screen(shown_view) : INT64_MAX;
     numread = 1000;
     while (numread == 1000) {
-        numread = static_cast<int32_t>(fread_unlocked(sound_buffer, 1, 1000, main_fptr));
+        numread = static_cast<int32_t>(
+            fread_unlocked(sound_buffer, 1, static_cast<size_t>(std::min<int64_t>(1000, left_to_read)), main_fptr));
+        left_to_read -= numread;
         const int32_t chunk_end = numread;
         int32_t last_step = -1;
         for (int32_t at = 0; at < numread;) {
@@ -307,6 +353,7 @@ void draw_sound() {
     draw_particulars();
     draw_command_line();
     set_horizontal_scale();
+    draw_view_readout();
     draw_waveform();
 }
 

@@ -1,0 +1,19 @@
+// The main screen's view keys: zoom in and out around C's marker, the whole
+// recording again, and scrolling a zoomed view. The DOS program ignored them
+// all, and while the whole recording is shown the scrolling keys, zooming
+// out and `=` still do nothing, not even a redraw.
+#pragma once
+
+#include <cstdint>
+
+void zoom_view(bool in);
+void show_whole_recording();
+
+enum class scroll_step { eighth_back, eighth_on, view_back, view_on, to_start, to_end };
+void scroll_view(scroll_step step);
+
+// C's marker as a sample position. The marker is the column cut_x1; a view
+// change puts it at the column of its position in the new view (within the
+// DOS limits, columns 1 to getmaxx() - 1) and keeps the position, so that a
+// marker the new view does not show keeps its place until it is moved.
+int64_t marker_position();
