@@ -32,6 +32,7 @@
 #include "platform/fatal.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
+#include "platform/keyscript.h"
 #include "platform/numeric.h"
 #include "state/globals.h"
 #include "voc/voice_reader.h"
@@ -272,7 +273,7 @@ int keldar_main(int argc, char** argv) {
 
     // Before anything is drawn or made, so that a run that cannot be
     // replayed leaves nothing behind.
-    console_check_key_script();
+    keyscript_check_environment();
     // Editors in one folder would share its working copy: the first one
     // holds the folder, and any other leaves before it touches a file.
     std::string holder;
@@ -301,7 +302,7 @@ int keldar_main(int argc, char** argv) {
         print_usage();
         return 1;
     }
-    if (!console_keys_can_arrive())
+    if (!keys_can_arrive())
         keldar_fatal(3, "no key can arrive: a headless run (KELDAR_VIDEO=headless) takes its keys from KELDAR_KEYS");
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
 

@@ -1,7 +1,6 @@
 #include "platform/console.h"
 
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,10 +14,8 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/fatal.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
-#include "platform/keyscript.h"
 #include "platform/trace.h"
 
 namespace {
@@ -50,21 +47,27 @@ void push_code(uint8_t code) {
     ring[ring_tail++ & (ring.size() - 1)] = code;
 }
 
-// The script of KELDAR_KEYS; a malformed one ends the run.
-std::vector<script_step> environment_script(const char* text) {
-    std::vector<script_step> steps;
-    std::string error;
-    if (!parse_key_script(text, &steps, &error)) keldar_fatal(2, "%s", error.c_str());
-    return steps;
+const console_key_source* key_source = nullptr;
+
+// A key from the window: a code, or 0 and the key's second code.
+void push_window_key(uint8_t code, uint8_t second_code) {
+    if (code == KEY_EXTENDED)
+        console_push_key(KEY_EXTENDED, second_code);
+    else
+        console_push_key(code);
 }
+
+// The window's keys come here from program start on.
+[[maybe_unused]] const bool keyboard_connected =
+    (display_connect_keyboard(push_window_key, console_request_quit), true);
+
+bool script_active() { return key_source && key_source->active(); }
 
 // The keyboard is set up at its first use, so a script's {~} keys at the
 // start are waiting when the program first flushes the keys typed ahead.
 void set_up_keyboard() {
     keyboard_ready = true;
-    const char* text = std::getenv("KELDAR_KEYS");
-    if (!text || keyscript_active()) return;
-    keyscript_install(environment_script(text));
+    if (key_source) key_source->start();
 }
 
 void ensure_keyboard() {
@@ -74,18 +77,14 @@ void ensure_keyboard() {
 // Blocks until a code is in the buffer, keeping the screen up to date.
 void wait_for_key() {
     display_flush();
-    if (keyscript_active()) {
-        if (!keyscript_press_next()) keldar_fatal(3, "the key script has run out");
+    if (script_active()) {
+        if (!key_source->press_next()) key_source->run_out();
         return;
     }
+    // Without a window nothing can arrive but a quit request; the wait
+    // does not spin meanwhile.
     while (ring_head == ring_tail) {
-        if (display_is_headless()) {
-            // Nothing can arrive but a quit request; do not spin meanwhile.
-            timespec pause = {0, 20 * 1000 * 1000};
-            nanosleep(&pause, nullptr);
-        } else {
-            display_wait(50);
-        }
+        display_wait(50);
         display_service();
         console_check_quit();
     }
@@ -122,8 +121,8 @@ bool console_wait_for_key(int timeout_ms) {
     console_check_quit();
     if (ring_head != ring_tail) return true;
     display_flush();
-    if (keyscript_active()) return keyscript_press_next();
-    if (display_is_headless()) return false;
+    if (script_active()) return key_source->press_next();
+    if (!display_gives_keys()) return false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (ring_head == ring_tail) {
         const auto left =
@@ -181,21 +180,6 @@ int console_vprintf(const char* format, va_list args) {
     return length;
 }
 
-void keldar_vmessage(const char* format, va_list args) {
-    std::fflush(stdout);
-    std::fputs("keldar: ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
-
-void keldar_message(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    keldar_vmessage(format, args);
-    va_end(args);
-}
-
 int cprintf(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -247,10 +231,6 @@ void console_push_key(uint8_t code, uint8_t second_code) {
     push_code(second_code);
 }
 
-void console_check_key_script() {
-    if (const char* text = std::getenv("KELDAR_KEYS")) environment_script(text);
-}
-
 void console_flush_keys() {
     ensure_keyboard();
     ring_head = ring_tail;
@@ -282,12 +262,10 @@ bool console_take_key(uint8_t code) {
 
 void console_offer_script_key() {
     ensure_keyboard();
-    if (ring_head == ring_tail && keyscript_active()) keyscript_press_due();
+    if (ring_head == ring_tail && script_active()) key_source->press_due();
 }
 
-bool console_keys_can_arrive() {
-    return !display_is_headless() || std::getenv("KELDAR_KEYS") != nullptr || keyscript_active();
-}
+void console_set_key_source(const console_key_source* source) { key_source = source; }
 
 void console_set_quit_handler(void (*handler)()) { quit_handler = handler; }
 

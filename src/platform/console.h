@@ -28,11 +28,6 @@ int32_t kbhit_quiet_calls(int32_t wanted);
 // A BEL written while graphics is on also rings the display's bell.
 int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// A message of KELDAR's own, as opposed to the DOS program's (a refusal, a
-// key-script error, a screenshot that could not be written): "keldar: ",
-// the text and "\n" on standard error, after whatever standard output holds.
-void keldar_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 // Text attributes and cursor; escape sequences only when standard output
 // is a terminal, nothing otherwise.
 void textcolor(int color);
@@ -42,14 +37,6 @@ void textbackground(int color);
 void normvideo();
 void clrscr();
 void gotoxy(int x, int y);
-
-// False when no key can ever arrive: the screen is headless and there is
-// no key script, so the first wait for a key would never end.
-bool console_keys_can_arrive();
-
-// Ends the run as a malformed key script does at the first key (status 2,
-// the reason on standard error) if KELDAR_KEYS holds one; nothing otherwise.
-void console_check_key_script();
 
 // --- For the display backends and the platform itself ---
 
@@ -75,8 +62,23 @@ void console_offer_script_key();
 void console_write(const char* bytes, std::size_t count);
 // Formats like vprintf, any length, and writes through console_write.
 int console_vprintf(const char* format, va_list args);
-// keldar_message with its arguments as a va_list.
-void keldar_vmessage(const char* format, va_list args);
+
+// Where keys come from besides the window: the key script
+// (platform/keyscript.h), which hands itself over at program start. The
+// console starts it at the keyboard's first use; while it is active, the
+// console asks it for keys whenever the program waits for one and none is
+// waiting, and it pushes them with console_push_key.
+struct console_key_source {
+    void (*start)();
+    bool (*active)();
+    // The next keys, its waits sat out; false when it has run out.
+    bool (*press_next)();
+    // The next keys only if they are due now; false when none were pressed.
+    bool (*press_due)();
+    // Ends the run when the program waits for a key after the last.
+    void (*run_out)();
+};
+void console_set_key_source(const console_key_source* source);
 
 // A quit asked for from outside (window closed, SIGINT/SIGTERM/SIGHUP) is
 // carried out by this handler at the next point where the program asks for

@@ -4,15 +4,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
-#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "platform/keys.h"
 #include "platform/trace.h"
 
 // Where the installed layout keeps the window module, from the folder of the
@@ -50,14 +49,20 @@ const display_backend* find_backend(const char* name) {
     return nullptr;
 }
 
+// The keyboard a window's keys and its close go to, handed over by the
+// console (display_connect_keyboard).
+void (*keyboard_push_key)(uint8_t code, uint8_t second_code) = nullptr;
+void (*keyboard_request_quit)() = nullptr;
+
 void push_key(uint8_t code, uint8_t second_code) {
-    if (code == KEY_EXTENDED)
-        console_push_key(KEY_EXTENDED, second_code);
-    else
-        console_push_key(code);
+    if (keyboard_push_key) keyboard_push_key(code, second_code);
 }
 
-const display_host host = {push_key, console_request_quit, ega_palette};
+void request_quit() {
+    if (keyboard_request_quit) keyboard_request_quit();
+}
+
+const display_host host = {push_key, request_quit, ega_palette};
 
 // The window module, beside the executable (the build folder) or in the
 // module folder of the installed layout. Loaded once and kept: SDL may
@@ -103,6 +108,11 @@ void present_if_changed() {
 }
 
 }  // namespace
+
+void display_connect_keyboard(void (*push_key)(uint8_t code, uint8_t second_code), void (*request_quit)()) {
+    keyboard_push_key = push_key;
+    keyboard_request_quit = request_quit;
+}
 
 void display_register(const display_backend* backend) {
     for (int i = 0; i < registered_count; ++i) {
@@ -160,11 +170,28 @@ void display_flush() {
     if (current) present_if_changed();
 }
 
+bool display_gives_keys() { return current && current->attended; }
+
 void display_wait(int timeout_ms) {
-    if (!current) return;
-    current->wait(timeout_ms);
+    const display_backend* screen = current ? current : &headless_display;
+    screen->wait(timeout_ms);
     // Whatever ended the wait is in the keyboard buffer at once.
-    current->pump();
+    screen->pump();
+}
+
+void display_pause(long ms, void (*each_slice)()) {
+    if (!current || !current->attended) return;
+    // In short slices, so the window is redrawn and a close is noticed
+    // while the program pauses.
+    constexpr long SLICE_MS = 50;
+    using clock = std::chrono::steady_clock;
+    const clock::time_point end = clock::now() + std::chrono::milliseconds(ms);
+    for (clock::time_point now = clock::now(); now < end; now = clock::now()) {
+        const long left_ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+        display_service();
+        display_wait(static_cast<int>(left_ms < SLICE_MS ? left_ms + 1 : SLICE_MS));
+        each_slice();
+    }
 }
 
 void display_bell() {

@@ -22,7 +22,8 @@ struct display_backend {
     // buffer and the quit flag. Must be cheap when nothing is pending.
     void (*pump)();
     // Blocks until input arrives or timeout_ms passes, keeping the window
-    // responsive meanwhile.
+    // responsive meanwhile; where no input can arrive, for timeout_ms or
+    // until a signal.
     void (*wait)(int timeout_ms);
     // A short tone; never blocks, silent where there is no audio device.
     void (*bell)();
@@ -31,10 +32,20 @@ struct display_backend {
     // A message in a box of its own that waits until it is seen, whether or
     // not the screen is open; nothing where no box can be shown. UTF-8.
     void (*message_box)(const char* title, const char* text);
+    // Whether someone is at the screen: a window gives keys, and the
+    // program's pauses take the time they say, so that each message stays
+    // up as long as it is meant to. The headless screen is no one's: it
+    // gives no key, and its pauses take no time.
+    bool attended;
 };
 
 // Makes a backend available under its name.
 void display_register(const display_backend* backend);
+
+// Where a window's keys and its close go: the console's keyboard, which
+// hands itself over at program start. A key press is a code, or 0 and the
+// key's second code; the close ends the program as Q does.
+void display_connect_keyboard(void (*push_key)(uint8_t code, uint8_t second_code), void (*request_quit)());
 
 // What a backend module may call in the program: the keyboard buffer, the
 // quit request and the palette. A module sees nothing else of it.
@@ -60,7 +71,13 @@ extern "C" typedef const display_backend* display_module_entry(const display_hos
 // be loaded fails like a missing display, with the reason.
 bool display_open(std::string* reason);
 void display_close();
+// Whether the choice fell on the headless screen. The program asks what
+// differs (display_gives_keys, display_wait, display_pause), not which
+// backend it has.
 bool display_is_headless();
+// Whether keys can come from the screen: from a window, not from the
+// headless screen.
+bool display_gives_keys();
 
 // Presents the framebuffer if it changed, at most about 60 times a second;
 // pumps input. Called from the waiting points (getch, kbhit, sleep, waiting
@@ -68,8 +85,14 @@ bool display_is_headless();
 void display_service();
 // Presents now if anything changed.
 void display_flush();
-// Waits for input up to timeout_ms while the window stays live.
+// Waits for input up to timeout_ms while the window stays live: a waiting
+// point for a key, a child or a quit from outside. With no screen open,
+// or the headless one, nothing but a signal ends it early.
 void display_wait(int timeout_ms);
+// A pause of the program's own (DOS's sleep): `ms` milliseconds with the
+// window live, `each_slice` called every few milliseconds of it; no time at
+// all on a screen no one attends.
+void display_pause(long ms, void (*each_slice)());
 void display_bell();
 // Sets the window's title when it differs from the last one set; traced as
 // "title S".

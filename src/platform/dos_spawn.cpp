@@ -36,9 +36,8 @@ namespace {
 constexpr int GRACE_MS = 500;
 // How much of a child's standard error is kept for the caller.
 constexpr std::size_t ERROR_OUTPUT_KEPT = 4096;
-// Between looks at a child when there is no window to wait on.
-constexpr long HEADLESS_POLL_NS = 2'000'000;
-constexpr int WINDOW_POLL_MS = 10;
+// Between looks at a child.
+constexpr int POLL_MS = 10;
 
 // The program to run: a name with a directory part is taken as given, a
 // bare name is looked for along PATH and then beside this program's own
@@ -167,14 +166,7 @@ int start_program(const std::string& program, const std::vector<std::string>& ar
 
 int exit_status(int status) { return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status); }
 
-void pause_briefly() {
-    if (display_is_headless()) {
-        timespec pause = {0, HEADLESS_POLL_NS};
-        ::nanosleep(&pause, nullptr);
-    } else {
-        display_wait(WINDOW_POLL_MS);
-    }
-}
+void pause_briefly() { display_wait(POLL_MS); }
 
 // Returns true with *status once the child has ended; false while it runs.
 bool reaped(pid_t child, int* status) {
@@ -193,9 +185,9 @@ bool reaped(pid_t child, int* status) {
 int stop_child(pid_t child) {
     ::kill(child, SIGTERM);
     int status = 0;
-    for (int waited_ms = 0; waited_ms < GRACE_MS; waited_ms += WINDOW_POLL_MS) {
+    for (int waited_ms = 0; waited_ms < GRACE_MS; waited_ms += POLL_MS) {
         if (reaped(child, &status)) return exit_status(status);
-        timespec pause = {0, WINDOW_POLL_MS * 1'000'000L};
+        timespec pause = {0, POLL_MS * 1'000'000L};
         ::nanosleep(&pause, nullptr);
     }
     ::kill(child, SIGKILL);

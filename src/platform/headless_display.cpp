@@ -1,5 +1,7 @@
 // The screen kept in memory only: the framebuffer itself is the screen, no
 // input ever arrives, and the bell is silent (a trace records it).
+#include <time.h>
+
 #include <string>
 
 #include "platform/display.h"
@@ -10,7 +12,12 @@ bool headless_open(std::string*) { return true; }
 void headless_close() {}
 void headless_present(const uint8_t*) {}
 void headless_pump() {}
-void headless_wait(int) {}
+// Nothing can end a wait but a signal; the time passes all the same, so a
+// wait for a child or for a quit from outside does not spin.
+void headless_wait(int timeout_ms) {
+    const timespec pause = {timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
+    nanosleep(&pause, nullptr);
+}
 void headless_bell() {}
 void headless_set_title(const char*) {}
 
@@ -18,5 +25,5 @@ void headless_set_title(const char*) {}
 
 const display_backend headless_display = {
     "headless",    headless_open, headless_close,     headless_present, headless_pump,
-    headless_wait, headless_bell, headless_set_title, nullptr,
+    headless_wait, headless_bell, headless_set_title, nullptr,          false,
 };

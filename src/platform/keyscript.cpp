@@ -1,10 +1,9 @@
 #include "platform/keyscript.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -12,8 +11,10 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "platform/fatal.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
+#include "platform/message.h"
 #include "platform/png_shot.h"
 
 namespace {
@@ -73,6 +74,9 @@ bool brace_codes(const std::string& name, std::vector<uint8_t>* codes) {
 
 // The longest {WAIT}: an hour.
 constexpr int LONGEST_WAIT_MS = 3'600'000;
+
+// The script of KELDAR_KEYS; a malformed one ends the run.
+std::vector<script_step> environment_script(const char* text);
 
 std::vector<script_step> script;
 std::size_t next_step = 0;
@@ -226,15 +230,41 @@ bool keyscript_press_next() {
         // A wait is not over yet; the window stays live meanwhile.
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(*wait_over - std::chrono::steady_clock::now());
-        const int pause_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, 20));
-        if (display_is_headless()) {
-            timespec pause = {0, pause_ms * 1'000'000L};
-            nanosleep(&pause, nullptr);
-        } else {
-            display_wait(pause_ms);
-        }
+        display_wait(static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, 20)));
         display_service();
         console_check_quit();
     }
     return true;
 }
+
+void keyscript_check_environment() {
+    if (const char* text = std::getenv("KELDAR_KEYS")) environment_script(text);
+}
+
+bool keys_can_arrive() { return display_gives_keys() || std::getenv("KELDAR_KEYS") != nullptr || installed; }
+
+namespace {
+
+std::vector<script_step> environment_script(const char* text) {
+    std::vector<script_step> steps;
+    std::string error;
+    if (!parse_key_script(text, &steps, &error)) keldar_fatal(2, "%s", error.c_str());
+    return steps;
+}
+
+// At the keyboard's first use: the script of KELDAR_KEYS, unless one is
+// installed already.
+void start_from_environment() {
+    const char* text = std::getenv("KELDAR_KEYS");
+    if (!text || installed) return;
+    keyscript_install(environment_script(text));
+}
+
+void run_out() { keldar_fatal(3, "the key script has run out"); }
+
+// The console asks the script for keys from program start on.
+const console_key_source script_source = {start_from_environment, keyscript_active, keyscript_press_next,
+                                          keyscript_press_due, run_out};
+[[maybe_unused]] const bool handed_over = (console_set_key_source(&script_source), true);
+
+}  // namespace

@@ -42,3 +42,15 @@ bool keyscript_press_next();
 // player runs): presses the next key only once a wait before it is over,
 // and returns at once, true when it pressed one.
 bool keyscript_press_due();
+
+// The script of KELDAR_KEYS is installed at the keyboard's first use
+// (console.h); the program waiting for a key after its last ends the run
+// (status 3).
+
+// Ends the run as a malformed key script does at the first key (status 2,
+// the reason on standard error) if KELDAR_KEYS holds one; nothing otherwise.
+void keyscript_check_environment();
+
+// False when no key can ever arrive: the screen gives none and there is no
+// key script, so the first wait for a key would never end.
+bool keys_can_arrive();

@@ -82,6 +82,7 @@ const display_backend counting_backend = {
     [] { ++seen.bells; },
     [](const char* title) { seen.titles.push_back(title); },
     nullptr,
+    false,
 };
 
 TEST(DisplayChoice, ARegisteredBackendIsUsedByName) {

@@ -216,7 +216,7 @@ void sdl_message_box(const char* title, const char* text) {
 }
 
 const display_backend sdl_display = {
-    "sdl", sdl_open, sdl_close, sdl_present, sdl_pump, sdl_wait, bell_ring, sdl_set_title, sdl_message_box,
+    "sdl", sdl_open, sdl_close, sdl_present, sdl_pump, sdl_wait, bell_ring, sdl_set_title, sdl_message_box, true,
 };
 
 }  // namespace
