@@ -19,6 +19,7 @@
 #include "edit/filter.h"
 #include "edit/hear.h"
 #include "edit/paste.h"
+#include "edit/resample.h"
 #include "edit/reverse.h"
 #include "edit/sampling.h"
 #include "edit/zoom.h"
@@ -39,6 +40,7 @@
 #include "voice/admission.h"
 #include "voice/draw_sound.h"
 #include "voice/history.h"
+#include "voice/recording_rate.h"
 #include "voice/replace.h"
 #include "voice/view.h"
 #include "voice/voice_file.h"
@@ -213,6 +215,7 @@ int command_loop() {
             case 'F': on_working_copy(filter); break;
             case 'E': on_working_copy(effects); break;
             case 'M': on_working_copy(change_sampling); break;
+            case 'N': on_working_copy(resample_recording); break;
             case 'C': on_working_copy(cut); break;
             case 'P': on_working_copy(paste); break;
             case 'S': on_working_copy(savefile); break;
@@ -354,6 +357,7 @@ int keldar_main(int argc, char** argv) {
     console_set_quit_handler(quit_from_outside);
 
     draw_sound();
+    remember_opened_rate(admitted.rate_hz);
     if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
     show_folder_note(folder_note);
     while (kbhit()) getch();

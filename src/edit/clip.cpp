@@ -9,6 +9,7 @@
 #include "edit/marker.h"
 #include "files/load_save.h"
 #include "files/play.h"
+#include "files/wav_file.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/graphics.h"
@@ -76,12 +77,12 @@ void save_clip() {
         clear_status_line();
         return;
     }
-    if (dos::save_file(CLIP_FILE, cutname.c_str(),
-                       answer == replace_answer::yes ? dos::existing_file::replaced : dos::existing_file::refused) !=
-        dos::save_result::saved) {
+    if (save_recording(CLIP_FILE, cutname, answer) != dos::save_result::saved) {
         show_status_error("Error renaming tmp file. Duplicate file? Hit any key to continue.");
         return;
     }
+    // Saved as a WAV, the clip is gone as it is after any other save.
+    if (is_wav_name(cutname)) dos::unlink(CLIP_FILE);
     clear_status_line();
 }
 

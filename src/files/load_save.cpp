@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <string>
 
+#include "files/wav_file.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "state/globals.h"
 #include "voice/admission.h"
 #include "voice/history.h"
+#include "voice/recording_rate.h"
 #include "voice/replace.h"
+#include "voice/sound_file.h"
 #include "voice/voice_file.h"
 #include "window/popup.h"
 #include "window/status_line.h"
@@ -95,6 +98,7 @@ void loadfile() {
                           .change = "load",
                           .shown_name = name.c_str(),
                           .opens_file = true});
+    remember_opened_rate(admitted.rate_hz);
     if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
 }
 
@@ -103,11 +107,25 @@ replace_answer ask_before_replacing(const std::string& name) {
     if (!existing) return replace_answer::no_file;
     dos::fclose(existing);
     clear_status_line();
-    outtextxy(STATUS_X, STATUS_Y, "That file already exists. Continue to save (Y/N)");
+    // A sound file of more channels or bits loses them: the question says so.
+    const std::string richer = richer_than_eight_bit_mono(name.c_str());
+    const std::string question = richer.empty() ? "That file already exists. Continue to save (Y/N)"
+                                                : name + " holds " + richer + ": save it as 8-bit mono (Y/N)";
+    outtextxy(STATUS_X, STATUS_Y, question.c_str());
     int answer;
     do answer = std::toupper(read_whole_key());
     while (answer != 'Y' && answer != 'N');
     return answer == 'Y' ? replace_answer::yes : replace_answer::no;
+}
+
+dos::save_result save_recording(const char* from, const std::string& name, replace_answer answer) {
+    const dos::existing_file existing =
+        answer == replace_answer::yes ? dos::existing_file::replaced : dos::existing_file::refused;
+    if (!is_wav_name(name)) return dos::save_file(from, name.c_str(), existing);
+    if (!write_wav(from, SCRATCH_FILE, recording_rate_rounded_hz())) return dos::save_result::failed;
+    const dos::save_result result = dos::save_file(SCRATCH_FILE, name.c_str(), existing);
+    if (result == dos::save_result::failed) dos::unlink(SCRATCH_FILE);
+    return result;
 }
 
 void savefile() {
@@ -138,12 +156,12 @@ void savefile() {
 
     clear_status_line();
     outtextxy(STATUS_X, STATUS_Y, "Now saving file...");
-    const dos::save_result result =
-        dos::save_file(WORKING_COPY, name.c_str(),
-                       answer == replace_answer::yes ? dos::existing_file::replaced : dos::existing_file::refused);
+    const dos::save_result result = save_recording(WORKING_COPY, name, answer);
+    // A WAV is written from the working copy, which stays.
+    const bool moved = !is_wav_name(name) && result != dos::save_result::failed;
     // Saved but not known to be on the disk: said to be an error, though
     // the recording is under the name now and no longer in the working copy.
-    if (result != dos::save_result::failed) saved_as = name;
+    if (moved) saved_as = name;
     clear_status_line();
     if (result == dos::save_result::saved) {
         note_saved();
@@ -155,7 +173,7 @@ void savefile() {
     }
     clear_status_line();
     dos::sleep(2);
-    if (result == dos::save_result::failed) reopen_working_copy();
+    if (!moved) reopen_working_copy();
 }
 
 bool ensure_working_copy() {

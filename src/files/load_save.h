@@ -4,22 +4,34 @@
 
 #include <string>
 
+#include "platform/dos.h"
+
 // Asks in a window for a voice file, copies it over the working copy and
 // draws it. A file that cannot be opened or copied changes nothing.
 void loadfile();
 
 // Asks on the status line for a name and saves the working copy under it
-// (dos::save_file), which takes the working copy away: after a successful
-// save no working copy exists until one is needed.
+// (save_recording), which takes the working copy away unless it was saved
+// as a WAV: after a successful save no working copy exists until one is
+// needed.
 void savefile();
 
 // The question before a save replaces a file, S's and the clip's Save's:
 // when `name` opens as a file that may be written, "That file already
 // exists. Continue to save (Y/N)" on the status line, in the colour current,
 // and keys until Y or N in either case; every other key, a function or
-// cursor key too (read whole), is ignored without a sound.
+// cursor key too (read whole), is ignored without a sound. A sound file of
+// more channels or bits than 8-bit mono is asked about as "NAME holds
+// 16-bit stereo: save it as 8-bit mono (Y/N)" instead.
 enum class replace_answer { no_file, yes, no };
 replace_answer ask_before_replacing(const std::string& name);
+
+// Saves the one-block file `from` (the working copy, the clip) under
+// `name`, replacing a file there only after the answer yes: for a name
+// ending in .WAV as a WAV (files/wav_file.h) at the recording's rate,
+// written from it, which stays; for any other name `from` itself, moved
+// there by dos::save_file.
+dos::save_result save_recording(const char* from, const std::string& name, replace_answer answer);
 
 // Makes the working copy again from the file the last save moved it to, if
 // a save has done so, and opens it as main_fptr. Every command that reads,

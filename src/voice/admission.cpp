@@ -5,6 +5,7 @@
 
 #include "platform/dos.h"
 #include "voice/conversion.h"
+#include "voice/recording_rate.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 
@@ -49,7 +50,7 @@ admitted_file admit_file(const std::string& name, const std::string& shown_name,
         return turned_away(admitted, admission::editor_file);
 
     const uint64_t bytes = size_of(admitted.stream);
-    decoded_file decoded = decode_file(admitted.stream, bytes, shown_name);
+    decoded_file decoded = decode_file(admitted.stream, bytes, shown_name, recording ? 0 : recording_rate_hz());
     if (!decoded.converted) {
         // Taken as it is, a recording must fit the block's 24-bit length.
         if (recording && bytes > static_cast<uint64_t>(LARGEST_VOICE_FILE)) {
@@ -73,6 +74,7 @@ admitted_file admit_file(const std::string& name, const std::string& shown_name,
     admitted.size = static_cast<int64_t>(conversion.file.size());
     admitted.conversion = std::move(conversion.file);
     admitted.message = conversion.note;
+    admitted.rate_hz = conversion.rate_hz;
     return admitted;
 }
 

@@ -34,6 +34,7 @@ struct admitted_file {
     int64_t size = 0;
     std::vector<uint8_t> conversion;  // converted: the one-block file
     std::string message;              // refused: why, naming the file; converted: the note
+    uint32_t rate_hz = 0;             // converted: the rate the file was made at
 };
 
 // The checks for the file `name`, named in messages as `shown_name`:
@@ -46,9 +47,10 @@ struct admitted_file {
 //   not be written is not pasted;
 // - a recording needs at least a header; a paste of fewer bytes inserts
 //   nothing;
-// - the decoders (voice/conversion.h) say whether it is converted; taken as
-//   it is, a recording must fit one block, while a paste is measured
-//   against the recording it goes into by Paste itself.
+// - the decoders (voice/conversion.h) say whether it is converted, a paste
+//   at the recording's rate; taken as it is, a recording must fit one block,
+//   while a paste is measured against the recording it goes into by Paste
+//   itself.
 admitted_file admit_file(const std::string& name, const std::string& shown_name, taken_as purpose);
 
 // Makes `target`, the working copy or the scratch file that becomes it, from

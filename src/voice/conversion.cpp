@@ -9,6 +9,8 @@
 #include "voc/block_lengths.h"
 #include "voc/byte_source.h"
 #include "voc/voice_reader.h"
+#include "voice/resampler.h"
+#include "voice/sound_file.h"
 #include "voice/voice_file.h"
 
 namespace {
@@ -81,44 +83,82 @@ std::vector<uint8_t> one_block_head(uint8_t time_constant, std::size_t samples) 
 }
 
 // The one-block file, made as the samples come: 8-bit mono, and the header
-// once the rate and length are known.
+// once the rate and length are known. A paste into a recording at another
+// rate (paste_rate_hz) has its samples resampled on their way.
 class one_block_sink final : public voc::sound_sink {
 public:
-    explicit one_block_sink(std::vector<uint8_t>& file) : file_(file) {}
+    one_block_sink(std::vector<uint8_t>& file, double paste_rate_hz) : file_(file), paste_rate_hz_(paste_rate_hz) {}
     void start(uint32_t rate_hz, int channels, uint64_t frames) override {
         rate_hz_ = rate_hz;
         channels_ = channels;
-        file_ = one_block_head(nearest_time_constant(rate_hz), static_cast<std::size_t>(frames));
-        file_.reserve(file_.size() + static_cast<std::size_t>(frames) + 1);
+        length_ = frames;
+        resampled_ = paste_rate_hz_ > 0 && paste_is_resampled(rate_hz, paste_rate_hz_);
+        if (resampled_) length_ = resampled_length(static_cast<std::size_t>(frames), rate_hz, paste_rate_hz_);
+        // Too long, it is refused once the samples have come.
+        if (length_ > static_cast<uint64_t>(MOST_SAMPLES)) return;
+        if (resampled_) pass_.emplace(rate_hz, paste_rate_hz_, static_cast<std::size_t>(frames));
+        file_ = one_block_head(nearest_time_constant(rate_hz), static_cast<std::size_t>(length_));
+        file_.reserve(file_.size() + static_cast<std::size_t>(length_) + 1);
     }
     void take(std::span<const int16_t> samples) override {
-        for (std::size_t at = 0; at < samples.size(); at += static_cast<std::size_t>(channels_))
-            file_.push_back(eight_bit_sample(sound::mono_sample(&samples[at], channels_)));
+        if (length_ > static_cast<uint64_t>(MOST_SAMPLES)) return;
+        for (std::size_t at = 0; at < samples.size(); at += static_cast<std::size_t>(channels_)) {
+            const int16_t mono = sound::mono_sample(&samples[at], channels_);
+            if (pass_)
+                input_.push_back(mono / 32768.0f);
+            else
+                file_.push_back(eight_bit_sample(mono));
+        }
+        if (pass_) feed(false);
+    }
+    // After the last samples: the resampler's rest, and the terminator. The
+    // refusal, empty when the file is whole.
+    std::string finish(const std::string& shown_name) {
+        if (length_ > static_cast<uint64_t>(MOST_SAMPLES)) return too_many_samples(shown_name, length_);
+        if (pass_ && !feed(true)) return shown_name + " cannot be resampled: not enough memory";
+        file_.push_back(voc::terminator);
+        return "";
     }
     uint32_t rate_hz() const { return rate_hz_; }
+    bool resampled() const { return resampled_; }
 
 private:
+    bool feed(bool last) {
+        failed_ = failed_ || !pass_->usable() || !pass_->feed(input_, output_) || (last && !pass_->finish(output_));
+        input_.clear();
+        for (float sample : output_) file_.push_back(to_eight_bits(sample));
+        output_.clear();
+        return !failed_;
+    }
+
     std::vector<uint8_t>& file_;
+    double paste_rate_hz_;
     uint32_t rate_hz_ = 0;
     int channels_ = 1;
+    uint64_t length_ = 0;
+    bool resampled_ = false;
+    bool failed_ = false;
+    std::optional<resampler> pass_;
+    std::vector<float> input_, output_;
 };
 
 // The voice files' decoder: the file through the shared voice reader, read
 // where it stands.
-converted_file convert_voice_stream(FILE* file, uint64_t size, const std::string& shown_name) {
+converted_file convert_voice_stream(FILE* file, uint64_t size, const std::string& shown_name, double paste_rate_hz) {
     if (size > LARGEST_CONVERTED_FILE) {
         converted_file result;
         result.refusal = too_many_samples(shown_name);
         return result;
     }
     voc::descriptor_source source(fileno(file), size);
-    return convert_voice_file(source, shown_name);
+    return convert_voice_file(source, shown_name, paste_rate_hz);
 }
 
 // The readers a file may need, asked in this order; the first that knows
 // its kind decides. A new format is one more decoder here.
 constexpr sound_decoder DECODERS[] = {
     {voice_layout_of, convert_voice_stream},
+    {sound_file_layout, convert_sound_stream},
 };
 
 }  // namespace
@@ -159,10 +199,14 @@ std::vector<uint8_t> one_block_file(uint8_t time_constant, std::span<const uint8
     return file;
 }
 
-converted_file convert_voice_file(voc::byte_source& content, const std::string& shown_name) {
+bool paste_is_resampled(double rate_hz, double recording_hz) {
+    return std::abs(rate_hz - recording_hz) > PASTE_RATE_TOLERANCE * recording_hz;
+}
+
+converted_file convert_voice_file(voc::byte_source& content, const std::string& shown_name, double paste_rate_hz) {
     converted_file result;
     std::vector<uint8_t> file;
-    one_block_sink sink(file);
+    one_block_sink sink(file, paste_rate_hz);
     // Stereo takes two samples a frame until it is made mono; each frame is
     // one sample of the converted recording.
     const voc::voice_read_result read =
@@ -175,25 +219,41 @@ converted_file convert_voice_file(voc::byte_source& content, const std::string& 
     result.refusal =
         refusal_of_read(shown_name, read.too_long, counted ? std::optional(read.frames) : std::nullopt, read.error);
     if (!result.refusal.empty()) return result;
-    file.push_back(voc::terminator);
+    result.refusal = sink.finish(shown_name);
+    if (!result.refusal.empty()) return result;
     result.file = std::move(file);
-    result.note = conversion_note(shown_name, read.summary);
+    result.note =
+        conversion_note(shown_name, read.summary) + (sink.resampled() ? ", " + resampled_to(paste_rate_hz) : "");
     result.rate_hz = sink.rate_hz();
     return result;
 }
 
-converted_file convert_voice_file(std::span<const uint8_t> content, const std::string& shown_name) {
+converted_file convert_voice_file(std::span<const uint8_t> content, const std::string& shown_name,
+                                  double paste_rate_hz) {
     voc::memory_source source(content);
-    return convert_voice_file(source, shown_name);
+    return convert_voice_file(source, shown_name, paste_rate_hz);
 }
 
-decoded_file decode_file(FILE* file, uint64_t size, const std::string& shown_name) {
+one_block_conversion one_block_of(const voc::voice_sound& sound, double paste_rate_hz, const std::string& shown_name) {
+    one_block_conversion result;
+    one_block_sink sink(result.file, paste_rate_hz);
+    sink.start(sound.rate_hz, sound.channels, sound.frames());
+    sink.take(sound.samples);
+    result.refusal = sink.finish(shown_name);
+    result.resampled = sink.resampled();
+    if (!result.refusal.empty()) result.file.clear();
+    return result;
+}
+
+std::string resampled_to(double rate_hz) { return "resampled to " + with_thousands(std::lround(rate_hz)) + " Hz"; }
+
+decoded_file decode_file(FILE* file, uint64_t size, const std::string& shown_name, double paste_rate_hz) {
     for (const sound_decoder& decoder : DECODERS) {
         switch (decoder.layout_of(file, size)) {
             case file_layout::other_kind: break;
             case file_layout::as_it_is: return {};
             case file_layout::converted:
-                return {.converted = true, .conversion = decoder.convert(file, size, shown_name)};
+                return {.converted = true, .conversion = decoder.convert(file, size, shown_name, paste_rate_hz)};
         }
     }
     return {};

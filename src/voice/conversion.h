@@ -1,8 +1,13 @@
 // Files converted into the editor's layout, one block of 8-bit mono
 // samples, when the editor takes them in (voice/admission.h): the recording
 // at start-up and Load, the pasted file at Paste. A decoder for each kind of
-// file; today the one for voice files in other layouts. The user's file is
-// only read.
+// file: voice files in other layouts, and every other sound file
+// (voice/sound_file.h). The user's file is only read.
+//
+// A pasted file whose rate lies more than 0.5 % from the recording's is
+// resampled to the recording's rate (voice/resampler.h), each sample
+// rounded to the nearest of 8 bits, so that it keeps its pitch; a one-block
+// voice file, taken as it is, is pasted as it is.
 //
 // The voice files' conversion: the shared reader's decoding (every block type and coding,
 // a repeated stretch once, everything at the highest rate by linear
@@ -47,6 +52,13 @@ struct converted_file {
 // A 16-bit sample in 8 bits: (s >> 8) + 128.
 constexpr uint8_t eight_bit_sample(int16_t sample) { return static_cast<uint8_t>((sample >> 8) + 128); }
 
+// How far, as a fraction of the recording's rate, a pasted file's rate may
+// lie from it and still be pasted as it is.
+constexpr double PASTE_RATE_TOLERANCE = 0.005;
+// Whether a sound at `rate_hz` pasted into a recording at `recording_hz` is
+// resampled first.
+bool paste_is_resampled(double rate_hz, double recording_hz);
+
 // The refusal of a file that would not fit one block: of one whose samples
 // were not counted, and of one of `samples` samples.
 std::string too_many_samples(const std::string& shown_name);
@@ -59,8 +71,22 @@ std::string refusal_of_read(const std::string& shown_name, bool too_long, std::o
 
 // The conversion of `content`, the voice file shown as `shown_name`, read as
 // it is wanted: it takes the memory of the converted file and little more.
-converted_file convert_voice_file(voc::byte_source& content, const std::string& shown_name);
-converted_file convert_voice_file(std::span<const uint8_t> content, const std::string& shown_name);
+// `paste_rate_hz` above 0: the rate of the recording a paste goes into.
+converted_file convert_voice_file(voc::byte_source& content, const std::string& shown_name, double paste_rate_hz = 0);
+converted_file convert_voice_file(std::span<const uint8_t> content, const std::string& shown_name,
+                                  double paste_rate_hz = 0);
+
+// The one-block file of a whole decoded `sound`, made as the voice files'
+// conversion makes it; `paste_rate_hz` as there.
+struct one_block_conversion {
+    std::vector<uint8_t> file;  // empty when refused
+    bool resampled = false;     // brought to paste_rate_hz
+    std::string refusal;        // too long for one block, or the resampler failed
+};
+one_block_conversion one_block_of(const voc::voice_sound& sound, double paste_rate_hz, const std::string& shown_name);
+
+// The note's end for a resampled paste: "resampled to 11,025 Hz".
+std::string resampled_to(double rate_hz);
 
 // The decoder seam: what a file holds picks the reader that converts it.
 
@@ -76,7 +102,8 @@ enum class file_layout {
 struct sound_decoder {
     file_layout (*layout_of)(FILE* file, uint64_t size);
     // A refusal when the file cannot be converted, naming it as `shown_name`.
-    converted_file (*convert)(FILE* file, uint64_t size, const std::string& shown_name);
+    // `paste_rate_hz`: the recording's rate for a paste, else 0.
+    converted_file (*convert)(FILE* file, uint64_t size, const std::string& shown_name, double paste_rate_hz);
 };
 
 struct decoded_file {
@@ -85,6 +112,7 @@ struct decoded_file {
 };
 
 // What becomes of `file`: the decoders are asked in turn and the first that
-// knows its kind decides (today the voice files' own); a file none of them
+// knows its kind decides (the voice files' own first); a file none of them
 // knows is taken byte for byte, as the DOS editor took every file.
-decoded_file decode_file(FILE* file, uint64_t size, const std::string& shown_name);
+// `paste_rate_hz`: the recording's rate for a paste, else 0.
+decoded_file decode_file(FILE* file, uint64_t size, const std::string& shown_name, double paste_rate_hz = 0);

@@ -8,7 +8,6 @@
 #include "platform/numeric.h"
 #include "sound/sound_file.h"
 #include "voc/voice_reader.h"
-#include "voice/resampler.h"
 #include "voice/voice_file.h"
 
 namespace {
@@ -20,7 +19,7 @@ std::string described(const std::string& shown_name, const sound::sound_format& 
 }
 
 std::optional<converted_file> converted(const sound::sound_read_result& read, const std::string& shown_name,
-                                        double resample_to_hz) {
+                                        double paste_rate_hz) {
     if (!read.recognised) return std::nullopt;
     converted_file result;
     result.refusal =
@@ -28,49 +27,38 @@ std::optional<converted_file> converted(const sound::sound_read_result& read, co
                         read.sound ? std::optional<uint64_t>(read.sound->frames()) : std::nullopt, read.error);
     if (!result.refusal.empty()) return result;
     const voc::voice_sound& sound = *read.sound;
+    one_block_conversion conversion = one_block_of(sound, paste_rate_hz, shown_name);
+    result.refusal = conversion.refusal;
+    if (!result.refusal.empty()) return result;
+    result.file = std::move(conversion.file);
+    const uint32_t byte_rate = voc::byte_time_constant_rate(nearest_time_constant(sound.rate_hz));
+    result.note =
+        described(shown_name, read.format) + " -> 8-bit mono, " +
+        (conversion.resampled ? resampled_to(paste_rate_hz)
+                              : with_thousands(byte_rate) + " Hz (" + rate_deviation(byte_rate, sound.rate_hz) + ")");
     result.rate_hz = sound.rate_hz;
-    std::vector<uint8_t> samples;
-    const bool resampled = resample_to_hz > 0 && paste_is_resampled(sound.rate_hz, resample_to_hz);
-    if (resampled) {
-        if (resampled_length(sound.samples.size(), sound.rate_hz, resample_to_hz) > static_cast<size_t>(MOST_SAMPLES)) {
-            result.refusal = too_many_samples(shown_name);
-            return result;
-        }
-        resampler pass(sound.rate_hz, resample_to_hz, sound.samples.size());
-        std::vector<float> input(sound.samples.size()), output;
-        for (std::size_t k = 0; k < input.size(); ++k) input[k] = sound.samples[k] / 32768.0f;
-        if (!pass.feed(input, output) || !pass.finish(output)) {
-            result.refusal = shown_name + " cannot be resampled: not enough memory";
-            return result;
-        }
-        samples.reserve(output.size());
-        for (float sample : output) samples.push_back(to_eight_bits(sample));
-    } else {
-        samples.reserve(sound.samples.size());
-        for (int16_t sample : sound.samples) samples.push_back(eight_bit_sample(sample));
-    }
-    const uint8_t time_constant = nearest_time_constant(sound.rate_hz);
-    result.file = one_block_file(time_constant, samples);
-    const uint32_t byte_rate = voc::byte_time_constant_rate(time_constant);
-    result.note = described(shown_name, read.format) + " -> 8-bit mono, " +
-                  (resampled ? "resampled to " + with_thousands(std::lround(resample_to_hz)) + " Hz"
-                             : with_thousands(byte_rate) + " Hz (" + rate_deviation(byte_rate, sound.rate_hz) + ")");
     return result;
 }
 
 }  // namespace
 
-std::optional<converted_file> convert_sound_file(FILE* stream, const std::string& shown_name, double resample_to_hz) {
-    return converted(sound::read_sound_file(stream, MOST_SAMPLES, 1), shown_name, resample_to_hz);
+file_layout sound_file_layout(FILE* file, uint64_t) {
+    return sound::read_sound_format(file).recognised ? file_layout::converted : file_layout::other_kind;
+}
+
+converted_file convert_sound_stream(FILE* file, uint64_t, const std::string& shown_name, double paste_rate_hz) {
+    std::optional<converted_file> conversion =
+        converted(sound::read_sound_file(file, MOST_SAMPLES, 1), shown_name, paste_rate_hz);
+    // Changed since it was looked at.
+    if (conversion) return std::move(*conversion);
+    converted_file changed;
+    changed.unreadable = true;
+    return changed;
 }
 
 std::optional<converted_file> convert_sound_file(std::span<const uint8_t> file, const std::string& shown_name,
-                                                 double resample_to_hz) {
-    return converted(sound::read_sound_file(file, MOST_SAMPLES, 1), shown_name, resample_to_hz);
-}
-
-bool paste_is_resampled(double rate_hz, double recording_hz) {
-    return std::abs(rate_hz - recording_hz) > PASTE_RATE_TOLERANCE * recording_hz;
+                                                 double paste_rate_hz) {
+    return converted(sound::read_sound_file(file, MOST_SAMPLES, 1), shown_name, paste_rate_hz);
 }
 
 std::string rate_deviation(double rate_hz, double wanted_hz) {

@@ -7,8 +7,7 @@
 // channel made mono as the average of its channels rounded down, each 16-bit
 // sample s stored as (s >> 8) + 128, so that an 8-bit unsigned mono file
 // keeps its bytes; the time-constant byte whose rate lies nearest the file's.
-// A pasted file whose rate differs from the recording's by more than 0.5 %
-// is first resampled to the recording's rate (voice/resampler.h).
+// A paste is resampled as voice/conversion.h says.
 #pragma once
 
 #include <cstdint>
@@ -19,22 +18,15 @@
 
 #include "voice/conversion.h"
 
-// How far, as a fraction of the recording's rate, a pasted file's rate may
-// lie from it and still be pasted as it is.
-constexpr double PASTE_RATE_TOLERANCE = 0.005;
+// The sound files' decoder (voice/conversion.h): whether `file` is one, and
+// its conversion, read from its start.
+file_layout sound_file_layout(FILE* file, uint64_t size);
+converted_file convert_sound_stream(FILE* file, uint64_t size, const std::string& shown_name, double paste_rate_hz);
 
-// The conversion of `stream`, read from its start, shown as `shown_name`;
-// nullopt when it is no sound file. `resample_to_hz`, when above 0: the rate
-// of the recording a paste goes into.
-std::optional<converted_file> convert_sound_file(FILE* stream, const std::string& shown_name,
-                                                 double resample_to_hz = 0);
-// The same over the complete contents of a file.
+// The conversion of the complete contents of a file, shown as `shown_name`;
+// nullopt when it is no sound file. `paste_rate_hz` as for the decoder.
 std::optional<converted_file> convert_sound_file(std::span<const uint8_t> file, const std::string& shown_name,
-                                                 double resample_to_hz = 0);
-
-// Whether a sound at `rate_hz` pasted into a recording at `recording_hz` is
-// resampled first.
-bool paste_is_resampled(double rate_hz, double recording_hz);
+                                                 double paste_rate_hz = 0);
 
 // "+0.8 %", "-1.4 %", "0.0 %": how far `rate_hz` lies from `wanted_hz`.
 std::string rate_deviation(double rate_hz, double wanted_hz);

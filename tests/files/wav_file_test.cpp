@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "support/files.h"
+#include "support/run.h"
 #include "support/sound_files.h"
 
 namespace {
@@ -60,6 +62,139 @@ TEST(WavFile, TheWavOfARecordingHoldsItsSamplesAtItsRate) {
         ASSERT_EQ(std::system(soxi.c_str()), 0);
         EXPECT_EQ(read_text(dir / "INFO"), "11025\n1\n8\nUnsigned Integer PCM\n" + std::to_string(length) + "\n");
     }
+}
+
+bytes samples_of(const bytes& voc) { return bytes(voc.begin() + 32, voc.end() - 1); }
+
+// The samples of a WAV as sox reads them, and the rate its header gives.
+struct wav_reading {
+    bytes samples;
+    std::string rate;
+};
+wav_reading read_with_sox(const temp_dir& dir, const std::string& name) {
+    EXPECT_TRUE(run_sox(dir.path(), "'" + name + "' -t raw -e unsigned -b 8 SOX.RAW"));
+    const bytes wav = read_bytes(dir / name);
+    const uint32_t rate = wav[24] | (wav[25] << 8) | (wav[26] << 16) | (static_cast<uint32_t>(wav[27]) << 24);
+    return {read_bytes(dir / "SOX.RAW"), std::to_string(rate)};
+}
+
+// A one-block voice file saved as a WAV and that WAV saved as a voice file
+// again, in two sessions, gives the file it started from, byte for byte:
+// the WAV holds the byte's rate, which gives the byte back.
+TEST(WavFile, AVoiceFileThroughAWavComesBackByteForByte) {
+    for (const uint8_t byte : {0, 131, 165, 211, 233, 255}) {
+        for (const size_t length : {1u, 2u, 5001u}) {
+            SCOPED_TRACE(std::to_string(byte) + ", " + std::to_string(length) + " samples");
+            temp_dir dir;
+            const bytes original = make_voc(numbered_samples(length), byte);
+            write_bytes(dir / "IN.VOC", original);
+            run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "SOUT.WAV{ENTER}Q"});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(read_bytes(dir / "IN.VOC"), original);
+            const wav_reading wav = read_with_sox(dir, "OUT.WAV");
+            EXPECT_EQ(wav.samples, numbered_samples(length));
+            EXPECT_EQ(wav.rate, std::to_string(std::lround(1e6 / (256 - byte))));
+            run = run_keldar(dir.path(), {.args = {"OUT.WAV"}, .keys = "SBACK{ENTER}Q"});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(read_bytes(dir / "BACK.VOC"), original);
+        }
+    }
+}
+
+// An 8-bit mono WAV saved as a voice file and then as a WAV again keeps its
+// samples and its own rate, which no byte gives.
+TEST(WavFile, An8BitMonoWavThroughAVoiceFileKeepsItsSamplesAndRate) {
+    temp_dir dir;
+    ASSERT_TRUE(run_sox(dir.path(), "-r 11025 -n -b 8 -e unsigned -c 1 IN.WAV synth 0.3001 sine 300 vol 0.9"));
+    const bytes original = read_bytes(dir / "IN.WAV");
+    const run_result run =
+        run_keldar(dir.path(), {.args = {"IN.WAV"}, .keys = "SMID{ENTER}SBACK.WAV{ENTER}Q"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_bytes(dir / "MID.VOC")[30], 165);
+    EXPECT_EQ(read_bytes(dir / "BACK.WAV"), original);
+}
+
+// The rate a WAV is saved with: the opened file's while the byte stays
+// as it got it, else the byte's, rounded.
+TEST(WavFile, AWavKeepsTheOpenedRateUntilTheByteChanges) {
+    struct rate_case {
+        const char* what;
+        std::string keys;  // before the save
+        const char* rate;
+    };
+    const rate_case cases[] = {
+        {"saved at once", "", "11025"},
+        {"reversed", "R", "11025"},
+        {"a stretch removed", "C  R", "11025"},
+        {"M to the byte it has", "M165{ENTER}", "11025"},
+        {"M to another byte", "M166{ENTER}", "11111"},
+        {"resampled to the rate typed", "N11025{ENTER}", "10989"},
+        {"a change undone", "R{#26}", "11025"},
+    };
+    temp_dir made;
+    ASSERT_TRUE(run_sox(made.path(), "-r 11025 -n -b 16 -c 2 IN.WAV synth 0.2 sine 300 sine 500"));
+    for (const rate_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir dir;
+        fs::copy(made / "IN.WAV", dir / "IN.WAV");
+        const run_result run = run_keldar(dir.path(), {.args = {"IN.WAV"}, .keys = c.keys + "SOUT.WAV{ENTER}"});
+        EXPECT_EQ(run.status, 3) << run.err;
+        const wav_reading wav = read_with_sox(dir, "OUT.WAV");
+        EXPECT_EQ(wav.rate, c.rate);
+        EXPECT_EQ(wav.samples, samples_of(read_bytes(dir / "KDSUB.VOC")));
+    }
+}
+
+// Saving over a sound file of more channels or bits says what it holds
+// before it is lost; N keeps it, Y writes the 8-bit mono WAV.
+TEST(WavFile, SavingOverARicherSoundFileSaysWhatIsLost) {
+    struct question_case {
+        const char* sox;  // the file saved over
+        const char* name;
+        const char* question;
+    };
+    const question_case cases[] = {
+        {"-b 16 -c 2", "TONE.WAV", "TONE.WAV holds 16-bit stereo: save it as 8-bit mono (Y/N)"},
+        {"-b 8 -c 2 -e unsigned", "TONE.WAV", "TONE.WAV holds 8-bit stereo: save it as 8-bit mono (Y/N)"},
+        {"-b 24 -c 1", "TONE.FLAC", "TONE.FLAC holds 24-bit mono: save it as 8-bit mono (Y/N)"},
+        {"-b 8 -c 1 -e unsigned", "TONE.WAV", "That file already exists. Continue to save (Y/N)"},
+    };
+    for (const question_case& c : cases) {
+        for (const char answer : {'N', 'Y'}) {
+            SCOPED_TRACE(std::string(c.name) + " " + c.sox + " " + answer);
+            temp_dir dir;
+            ASSERT_TRUE(run_sox(dir.path(), std::string("-r 8000 -n ") + c.sox + " " + c.name + " synth 0.1 sine 300"));
+            const bytes before = read_bytes(dir / c.name);
+            const run_result run =
+                run_keldar(dir.path(), {.args = {c.name}, .keys = std::string("S") + c.name + "{ENTER}" + answer});
+            EXPECT_EQ(run.trace_with(std::string("text 10 340 14 ") + c.question).size(), 1u);
+            if (answer == 'N') {
+                EXPECT_EQ(read_bytes(dir / c.name), before);
+                continue;
+            }
+            if (std::string(c.name).ends_with(".WAV")) {
+                EXPECT_EQ(read_with_sox(dir, c.name).samples, samples_of(read_bytes(dir / "KDSUB.VOC")));
+            } else {
+                // The working copy itself, a voice file, under the name.
+                const bytes saved = read_bytes(dir / c.name);
+                EXPECT_EQ(std::string(saved.begin(), saved.begin() + 19), "Creative Voice File");
+                EXPECT_FALSE(fs::exists(dir / "KDSUB.VOC"));
+            }
+        }
+    }
+}
+
+TEST(WavFile, TheClipSavedAsAWavHoldsTheClip) {
+    temp_dir dir;
+    const bytes input = make_voc(numbered_samples(3000), 131);
+    write_bytes(dir / "IN.VOC", input);
+    const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "C  SPART.WAV{ENTER}"});
+    EXPECT_EQ(run.status, 3) << run.err;
+    const wav_reading wav = read_with_sox(dir, "PART.WAV");
+    EXPECT_EQ(wav.samples, samples_of(clip_of(input, 40, 50)));
+    EXPECT_EQ(wav.rate, "8000");
+    EXPECT_FALSE(fs::exists(dir / "CLPKEL.VOC"));
+    EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), input);
 }
 
 }  // namespace

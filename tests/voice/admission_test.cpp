@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "state/globals.h"
+#include "voice/voice_file.h"
 #include "player/voc_fixture.h"
 #include "support/files.h"
 
@@ -70,6 +72,9 @@ TEST(Admission, OneSetOfChecksForARecordingAndForAPaste) {
             else if (*c.name)
                 write_bytes(name, c.content);
 
+            // A paste goes into a recording at the files' own 8,000 Hz, so
+            // that none is resampled.
+            sound_header[TIME_CONSTANT_AT] = 131;
             admitted_file admitted = admit_file(name, name, purpose);
             EXPECT_EQ(admitted.verdict, expected.verdict);
             EXPECT_EQ(admitted.message, expected.message);

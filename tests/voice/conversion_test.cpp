@@ -241,7 +241,8 @@ TEST(Conversion, LoadAndPasteConvertTooAndSaySo) {
     {
         SCOPED_TRACE("Paste");
         temp_dir dir;
-        const bytes working = make_voc(bytes(3000, 0x80));
+        // At the pasted file's rate, which is therefore not resampled.
+        const bytes working = make_voc(bytes(3000, 0x80), 131);
         write_bytes(dir / "A.VOC", working);
         write_bytes(dir / "IN.VOC", typed);
         const run_result run = run_keldar(dir.path(), {.args = {"A"}, .keys = "P IN{ENTER}"});

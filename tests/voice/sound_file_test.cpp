@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "support/files.h"
+#include "support/run.h"
 #include "voice/voice_file.h"
 #include "support/sound_files.h"
 
@@ -74,19 +77,20 @@ const sound_case sound_cases[] = {
      "S.OPUS: Opus, mono, 48,000 Hz -> 8-bit mono, 47,619 Hz (-0.8 %)"},
 };
 
-TEST(SoundFile, EveryFormatBecomesTheRulesOneBlockFile) {
+// Opened at start-up, noted on the status line, and saved as a voice file.
+TEST(SoundFile, EveryFormatOpensAsTheRulesOneBlockFile) {
     for (const sound_case& c : sound_cases) {
         SCOPED_TRACE(c.name);
         temp_dir dir;
         make(dir, c);
-        const std::optional<converted_file> conversion = convert_sound_file(read_bytes(dir / c.name), c.name);
-        ASSERT_TRUE(conversion);
-        ASSERT_EQ(conversion->refusal, "");
+        const bytes original = read_bytes(dir / c.name);
+        const run_result run = run_keldar(dir.path(), {.args = {c.name}, .keys = "SOUT{ENTER}Q"});
+        EXPECT_EQ(run.status, 0) << run.err;
         const library_decoding decoding = decode_with_libsndfile(dir / c.name);
         ASSERT_GT(decoding.samples.size(), 100u);
-        EXPECT_EQ(conversion->file, make_voc(by_the_rule(decoding), c.time_constant));
-        EXPECT_EQ(conversion->note, c.note);
-        EXPECT_EQ(conversion->rate_hz, static_cast<uint32_t>(decoding.rate_hz));
+        EXPECT_EQ(read_bytes(dir / "OUT.VOC"), make_voc(by_the_rule(decoding), c.time_constant));
+        EXPECT_EQ(run.trace_with(std::string("text 10 340 7 ") + c.note).size(), 1u);
+        EXPECT_EQ(read_bytes(dir / c.name), original);
     }
 }
 
@@ -202,6 +206,96 @@ TEST(SoundFile, FilesThatAreNoSoundFileAreLeftToTheOthers) {
     for (int k = 0; k < 4000; ++k) random.push_back(static_cast<uint8_t>(k * 7919 % 251));
     const bytes voice = make_voc(numbered_samples(100));
     for (const bytes& file : {text, random, voice}) EXPECT_FALSE(convert_sound_file(file, "IN.VOC"));
+}
+
+// Lines of the trace that hold `text`.
+size_t lines_holding(const run_result& run, const std::string& text) {
+    return static_cast<size_t>(std::count_if(run.trace.begin(), run.trace.end(),
+                                             [&](const std::string& line) { return line.find(text) != line.npos; }));
+}
+
+// A sound file the library cannot read is refused by start-up, Load and
+// Paste alike, each in its own words, and nothing changes; a file that is
+// neither a voice file nor a sound file is taken byte for byte, as before.
+TEST(SoundFile, UnreadableSoundFilesAreRefusedAndOtherFilesTakenAsTheyAre) {
+    const bytes whole = pcm_wav(ramp(200));
+    const std::pair<const char*, bytes> unreadable[] = {
+        {"cut inside its header", bytes(whole.begin(), whole.begin() + 40)},
+        {"an unknown coding", pcm_wav(ramp(4), 0x1234)},
+    };
+    const bytes recording = make_voc(numbered_samples(500), 131);
+    for (const auto& [what, file] : unreadable) {
+        SCOPED_TRACE(what);
+        temp_dir dir;
+        write_bytes(dir / "IN.WAV", file);
+        write_bytes(dir / "A.VOC", recording);
+        const run_result start = run_keldar(dir.path(), {.args = {"IN.WAV"}, .keys = ""});
+        EXPECT_EQ(start.status, 1);
+        EXPECT_TRUE(start.err.starts_with("keldar: IN.WAV cannot be converted: ")) << start.err;
+        EXPECT_FALSE(fs::exists(dir / "KDSUB.VOC"));
+
+        const run_result load = run_keldar(dir.path(), {.args = {"A"}, .keys = "LIN.WAV{ENTER}x"});
+        EXPECT_EQ(lines_holding(load, "IN.WAV cannot be converted: "), 1u);
+        EXPECT_EQ(lines_holding(load, ".  Hit any key to continue."), 1u);
+        EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), recording);
+
+        const run_result paste = run_keldar(dir.path(), {.args = {"A"}, .keys = "P IN.WAV{ENTER}x"});
+        EXPECT_EQ(lines_holding(paste, "text 10 340 14 IN.WAV cannot be converted: "), 1u);
+        EXPECT_EQ(paste.bells(), 3);
+        EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), recording);
+        EXPECT_EQ(read_bytes(dir / "IN.WAV"), file);
+    }
+    temp_dir dir;
+    bytes text(100, 'x');
+    write_bytes(dir / "NOTES.TXT", text);
+    const run_result run = run_keldar(dir.path(), {.args = {"NOTES.TXT"}, .keys = ""});
+    EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), text);
+    EXPECT_EQ(run.trace_with("text 10 340 7 NOTES.TXT").size(), 0u);
+}
+
+// A pasted file more than 0.5 % from the recording's rate is brought to it
+// as sox's rate effect would; nearer, it is converted as it stands.
+TEST(SoundFile, APasteAtAnotherRateIsResampledToTheRecordings) {
+    struct paste_case {
+        int rate_hz;
+        size_t pasted;  // samples
+        const char* note;
+    };
+    const paste_case cases[] = {
+        {16000, 800, "P.WAV: WAV, 16-bit mono, 16,000 Hz -> 8-bit mono, resampled to 8,000 Hz"},
+        {5000, 800, "P.WAV: WAV, 16-bit mono, 5,000 Hz -> 8-bit mono, resampled to 8,000 Hz"},
+        {8039, 1600, "P.WAV: WAV, 16-bit mono, 8,039 Hz -> 8-bit mono, 8,065 Hz (+0.3 %)"},
+    };
+    const bytes recording = make_voc(bytes(3000, 0x80), 131);
+    for (const paste_case& c : cases) {
+        SCOPED_TRACE(c.rate_hz);
+        temp_dir dir;
+        write_bytes(dir / "A.VOC", recording);
+        const double seconds = c.rate_hz == 8039 ? 1600.0 / 8039 : 0.1;
+        char sox[160];
+        std::snprintf(sox, sizeof sox, "-r %d -n -b 16 -c 1 P.WAV synth %.6f sine 300 sine 900 remix 1,2 gain -1",
+                      c.rate_hz, seconds);
+        ASSERT_TRUE(run_sox(dir.path(), sox));
+        const run_result run = run_keldar(dir.path(), {.args = {"A"}, .keys = "P P.WAV{ENTER}"});
+        const bytes result = read_bytes(dir / "KDSUB.VOC");
+        ASSERT_EQ(result.size(), recording.size() + c.pasted);
+        const int32_t at = 32 + position_of(40, recording.size());
+        const bytes pasted(result.begin() + at, result.begin() + at + static_cast<std::ptrdiff_t>(c.pasted));
+        EXPECT_EQ(run.trace_with(std::string("text 10 340 7 ") + c.note).size(), 1u);
+        if (c.rate_hz == 8039) {
+            EXPECT_EQ(pasted, by_the_rule(decode_with_libsndfile(dir / "P.WAV")));
+            continue;
+        }
+        ASSERT_TRUE(run_sox(dir.path(), "-D P.WAV -t raw -e unsigned -b 8 SOX.RAW rate -v 8000"));
+        const bytes by_sox = read_bytes(dir / "SOX.RAW");
+        ASSERT_EQ(by_sox.size(), c.pasted);
+        size_t apart = 0;
+        for (size_t k = 0; k < c.pasted; ++k) {
+            ASSERT_LE(std::abs(pasted[k] - by_sox[k]), 1) << k;
+            apart += pasted[k] != by_sox[k];
+        }
+        EXPECT_LE(apart, c.pasted / 100);
+    }
 }
 
 }  // namespace
