@@ -247,6 +247,9 @@ TEST(Signals, WhatIsKeptIsTheRecordingTheScreenShowed) {
                        {"KELDAR_TRACE", (dir / "TRACE").string()},
                        {"PATH", player.string() + ":/usr/bin:/bin"}};
         child_process child(options);
+        // The moment is counted from the editor's start, once it traces:
+        // loading its libraries takes a time of its own first.
+        ASSERT_TRUE(wait_for_file(dir / "TRACE", child));
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
         kill(child.pid(), signal_number);
         const child_result ended = child.wait(60);
