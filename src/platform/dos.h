@@ -203,9 +203,9 @@ int spawnlp(int mode, const char* path, const char* arg0, ...);
 int spawnvp(int mode, const char* path, const std::vector<std::string>& args, std::string* error_output = nullptr);
 
 // A program run while this one goes on, telling it how far it has come: it
-// inherits the write end of a pipe and finds that descriptor's number in the
-// environment variable the caller names; it writes decimal numbers there,
-// one a line. Found and started as spawnlp does; the player plays this way
+// inherits the write end of a pipe as descriptor 3 and finds that number in
+// the environment variable the caller names; it writes decimal numbers
+// there, one a line. Found and started as spawnlp does; the player plays this way
 // while the screen shows where it is.
 struct reporting_program {
     int pid = -1;

@@ -132,8 +132,13 @@ void open_error_pipe(std::string* kept, error_pipe* pipe) {
     pipe->kept = kept;
 }
 
+// The descriptor a reporting program writes its reports to: a single digit,
+// which every shell can redirect to.
+constexpr int REPORT_DESCRIPTOR = 3;
+
+// `report_end`, when there is one, becomes the child's REPORT_DESCRIPTOR.
 int start_program(const std::string& program, const std::vector<std::string>& args, error_pipe* errors, pid_t* child,
-                  char* const* environment = environ) {
+                  char* const* environment = environ, int report_end = -1) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -155,6 +160,12 @@ int start_program(const std::string& program, const std::vector<std::string>& ar
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (errors->write_end >= 0) posix_spawn_file_actions_adddup2(&actions, errors->write_end, STDERR_FILENO);
+    // A descriptor that is already the one wanted keeps its close-on-exec
+    // flag through a dup2 onto itself, so it is passed on by clearing it.
+    if (report_end == REPORT_DESCRIPTOR)
+        ::fcntl(report_end, F_SETFD, 0);
+    else if (report_end >= 0)
+        posix_spawn_file_actions_adddup2(&actions, report_end, REPORT_DESCRIPTOR);
     std::fflush(stdout);
     std::fflush(stderr);
     int error = posix_spawn(child, file.c_str(), &actions, &attributes, argv.data(), environment);
@@ -288,15 +299,14 @@ int spawn_reporting(const char* path, const std::vector<std::string>& args, cons
         error = errno;
     } else {
         // The write end alone passes to the program.
-        ::fcntl(ends[1], F_SETFD, 0);
-        std::vector<std::string> environment = environment_with(descriptor_variable, std::to_string(ends[1]));
+        std::vector<std::string> environment = environment_with(descriptor_variable, std::to_string(REPORT_DESCRIPTOR));
         std::vector<char*> entries;
         for (std::string& entry : environment) entries.push_back(entry.data());
         entries.push_back(nullptr);
         error_pipe errors;
         open_error_pipe(&program->said, &errors);
         pid_t child = 0;
-        error = start_program(found, args, &errors, &child, entries.data());
+        error = start_program(found, args, &errors, &child, entries.data(), ends[1]);
         ::close(ends[1]);
         if (error == 0) {
             ::fcntl(ends[0], F_SETFL, O_NONBLOCK);

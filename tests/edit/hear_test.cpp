@@ -5,7 +5,9 @@
 // driver.
 #include "edit/hear.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <sstream>
@@ -210,6 +212,24 @@ TEST(Hear, ThePlayheadStandsAtTheReportedPositionAndGoesWithTheSound) {
         ASSERT_EQ(spawns.size(), 1u);
         EXPECT_TRUE(spawns[0].starts_with("spawn 143 VPLAY.EXE|/Q|--from=")) << spawns[0];
     }
+}
+
+// However many descriptors the editor holds, the player finds its position
+// on one that a plain sh can write to (dash takes a single digit).
+TEST(Hear, ThePositionGoesToADescriptorEveryShellCanWriteTo) {
+    temp_dir dir;
+    write_bytes(dir / "IN.VOC", recording());
+    stand_in_player(dir / "bin", "echo 5000 >&$VPLAY_POSITION_FD\n");
+    // Inherited by the editor, these push its own descriptors past 9.
+    std::vector<int> held;
+    for (int i = 0; i < 12; ++i) held.push_back(::open("/dev/null", O_RDONLY));
+    const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = " Q"});
+    for (int descriptor : held) ::close(descriptor);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const int64_t first = position_of(40, FILE_SIZE);
+    EXPECT_EQ(run.trace_with("spawn "), std::vector<std::string>{"spawn 0 VPLAY.EXE|/Q|--from=" +
+                                                                  std::to_string(first) + "|--samples=" +
+                                                                  std::to_string(SAMPLES - first) + "|KDSUB.VOC"});
 }
 
 // Keys other than Space and Esc wait until the sound has been heard.
