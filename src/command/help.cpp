@@ -42,6 +42,8 @@ constexpr help_line more_key_lines[] = {
     {"Esc", "cut a drawing, a reverse, a filter or an effect short"},
     {nullptr, "While marking with C or P"},
     {"H", "play the box, or one second from the marker"},
+    {"Z", "the marker to the nearest zero crossing"},
+    {"Left Right", "zoomed: a sample a press; past the edge it scrolls"},
     {nullptr, "While Space, V or H in marking plays"},
     {"Space/Esc", "stop it at once"},
     {nullptr, "In the window"},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "edit/marker.h"
+#include "edit/zoom.h"
 #include "files/load_save.h"
 #include "files/play.h"
 #include "files/wav_file.h"
@@ -159,7 +160,7 @@ void savetmpclip() {
         show_status_error("Error opening clip file.    Hit any key to continue.");
         return;
     }
-    const int32_t start = column_position(shown_view, cut_x1);
+    const int32_t start = static_cast<int32_t>(marker_position());
     std::fseek(main_fptr, HEADER_SIZE + static_cast<long>(start), SEEK_SET);
     const int32_t end = column_position(shown_view, cut_x2);
 

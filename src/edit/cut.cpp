@@ -5,6 +5,7 @@
 #include "edit/clip.h"
 #include "edit/hear.h"
 #include "edit/marker.h"
+#include "edit/zoom.h"
 #include "platform/graphics.h"
 #include "state/globals.h"
 #include "window/status_line.h"
@@ -26,6 +27,7 @@ void hear_box(int16_t end) { hear(hearing::box, cut_x1, end); }
 void cut() {
     int step;
     if (!mark_column(cut_x1, START_PROMPT, step)) return;
+    keep_marker_column();
 
     // The end phase goes on at the rate the start phase ended with.
     clear_status_line();

@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+// The zero crossing nearest `position` among `count` samples: the first
+// sample at 128, or on the other side of 128 from the one before it; the
+// earlier of two as near. -1 when there is none.
+int64_t nearest_zero_crossing(const uint8_t* samples, int64_t count, int64_t position);
+
 // Columns per arrow key.
 constexpr int SLOW_STEP = 2;
 constexpr int FAST_STEP = 10;
@@ -15,7 +20,7 @@ constexpr int MARK_TOP = 80;
 constexpr int MARK_BOTTOM = 320;
 
 // What a key does while marking; every key not named here is `other`.
-enum class marking_key { left, right, rate, quit, mark, hear, other };
+enum class marking_key { left, right, rate, quit, mark, hear, zero_crossing, other };
 
 // Waits for one key. Letters act in either case; a function or cursor key
 // is read with both of its codes.
@@ -32,11 +37,13 @@ using marking_figure = void (*)(int16_t column);
 // The marking loop: the figure `draw` puts at `column` is drawn before each
 // key and taken away after it, and the keys move `column` by `step`: right
 // while it stays left of getmaxx(), left while it stays at `leftmost` or
-// right of it; R changes the rate and writes `prompt` again; H plays what
+// right of it (`leftmost` is read at every press: a zoomed view that
+// scrolls moves C's start); in a zoomed view by a sample at a time from 2
+// columns a sample, and past its edges the view scrolls; R changes the rate and writes `prompt` again; H plays what
 // `hear` plays for the column, the figure staying where it is. True when
 // space marked the column; false after Q, with the status line cleared.
 // Either way the figure is gone and `step` holds the rate in force.
-bool move_marker(int16_t& column, int16_t leftmost, const char* prompt, int& step, marking_figure draw,
+bool move_marker(int16_t& column, const int16_t& leftmost, const char* prompt, int& step, marking_figure draw,
                  marking_figure hear);
 
 // Writes `prompt` on the status line, selects exclusive-or drawing in yellow

@@ -12,10 +12,23 @@
 
 namespace {
 
-// The marker's position as the last view change left it, and the column it
-// was put at then: while cut_x1 still stands there, that is its position.
+// The marker's position as the last view change left it, the column it was
+// put at then and the view it was put in: while cut_x1 still stands there in
+// that view, that is its position.
 int64_t kept_position = -1;
 int16_t kept_column = -1;
+sound_view kept_view;
+
+bool same_view(const sound_view& a, const sound_view& b) {
+    return a.first_sample == b.first_sample && a.columns_per_step == b.columns_per_step &&
+           a.samples_per_step == b.samples_per_step;
+}
+
+void keep_marker(int64_t position, int16_t column) {
+    kept_position = position;
+    kept_column = column;
+    kept_view = shown_view;
+}
 
 int64_t recording_samples() { return std::max<int64_t>(samples_in(working_copy_size()), 0); }
 
@@ -25,16 +38,30 @@ void show_span(const view_span& span, int64_t marker) {
     std::fseek(main_fptr, 0, SEEK_SET);
     cleardevice();
     draw_sound();
-    kept_column = static_cast<int16_t>(std::clamp(first_column_of(shown_view, marker), 1, getmaxx() - 1));
-    kept_position = marker;
-    cut_x1 = kept_column;
+    cut_x1 = static_cast<int16_t>(std::clamp(first_column_of(shown_view, marker), 1, getmaxx() - 1));
+    keep_marker(marker, cut_x1);
 }
 
 }  // namespace
 
 int64_t marker_position() {
-    if (kept_position >= 0 && cut_x1 == kept_column) return kept_position;
+    if (kept_position >= 0 && cut_x1 == kept_column && same_view(kept_view, shown_view)) return kept_position;
     return column_position(shown_view, cut_x1);
+}
+
+void keep_marker_column() { keep_marker(marker_position(), cut_x1); }
+
+bool scroll_to_show(int64_t position) {
+    if (!shown_span.zoomed) return false;
+    const int64_t first = shown_span.first_sample, last = first + shown_span.samples - 1;
+    const int64_t eighth = std::max<int64_t>(shown_span.samples / 8, 1);
+    int64_t by = 0;
+    if (position < first) by = -std::max(eighth, first - position);
+    if (position > last) by = std::max(eighth, position - last);
+    const view_span span = scrolled_span(shown_span, by);
+    if (span.first_sample == first) return false;
+    show_span(span, marker_position());
+    return true;
 }
 
 void zoom_view(bool in) {

@@ -17,3 +17,13 @@ void scroll_view(scroll_step step);
 // DOS limits, columns 1 to getmaxx() - 1) and keeps the position, so that a
 // marker the new view does not show keeps its place until it is moved.
 int64_t marker_position();
+
+// Takes the marker's column as its position from now on, unless it still
+// stands where the last view change put it. C calls it once its start is
+// marked.
+void keep_marker_column();
+
+// A zoomed view scrolled so that it shows `position`, by an eighth of it at
+// least, and the screen drawn again with C's marker kept; false when the
+// view is whole or cannot move that way.
+bool scroll_to_show(int64_t position);
