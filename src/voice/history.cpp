@@ -17,8 +17,8 @@
 #include "platform/graphics.h"
 #include "state/globals.h"
 #include "voice/kept_record.h"
-#include "voice/replace.h"
 #include "voice/voice_file.h"
+#include "voice/working_copy.h"
 #include "window/status_line.h"
 
 namespace {
@@ -274,10 +274,10 @@ bool put_in_place(const std::string& path) {
 
 // Sets the working copy back to `from`'s last step; the recording it holds
 // now becomes `to`'s last.
-void restore(std::vector<step>& from, std::vector<step>& to, const char* said, const char* refusal) {
+restored_recording restore(std::vector<step>& from, std::vector<step>& to, const char* said, const char* refusal) {
     if (from.empty()) {
         dos::printf("\a");
-        return;
+        return {};
     }
     const step wanted = from.back();
     step now = step_of_shown(wanted.change);
@@ -285,7 +285,7 @@ void restore(std::vector<step>& from, std::vector<step>& to, const char* said, c
     if (wanted.file.empty()) {
         if (!read_working_header(now)) {
             show_status_error(refusal);
-            return;
+            return {};
         }
         close_working_copy();
         write_header(WORKING_COPY, wanted.header.data());
@@ -295,7 +295,7 @@ void restore(std::vector<step>& from, std::vector<step>& to, const char* said, c
         if (!keep_working_copy_as(now)) {
             reopen_working_copy();
             show_status_error(refusal);
-            return;
+            return {};
         }
         if (!put_in_place(in_run(run_folder, wanted.file))) {
             // The kept file is gone: the working copy goes back as it was.
@@ -306,7 +306,7 @@ void restore(std::vector<step>& from, std::vector<step>& to, const char* said, c
             reopen_working_copy();
             record_history();
             show_status_error(refusal);
-            return;
+            return {};
         }
     }
     from.pop_back();
@@ -316,8 +316,7 @@ void restore(std::vector<step>& from, std::vector<step>& to, const char* said, c
 
     filename = wanted.name;
     record_history();
-    reopen_and_redraw(COULD_NOT_OPEN_WORKING_COPY);
-    show_after_redraw((said + wanted.change).c_str());
+    return {.restored = true, .message = said + wanted.change, .undo_lost = false};
 }
 
 kept_record record_of_run() {
@@ -515,24 +514,20 @@ void note_saved() {
     if (!run_folder.empty()) record_history();
 }
 
-void show_undo_lost(const char* change) {
-    show_after_redraw(("Undo lost: the recording before this " + std::string(change) + " could not be kept.").c_str());
+restored_recording undo_step() {
+    return restore(undo_steps, redo_steps,
+                   "Undone: ", "Cannot undo: the working copy could not be kept. Hit any key to continue.");
 }
 
-void undo_change() {
-    restore(undo_steps, redo_steps,
-            "Undone: ", "Cannot undo: the working copy could not be kept. Hit any key to continue.");
+restored_recording redo_step() {
+    return restore(redo_steps, undo_steps,
+                   "Redone: ", "Cannot redo: the working copy could not be kept. Hit any key to continue.");
 }
 
-void redo_change() {
-    restore(redo_steps, undo_steps,
-            "Redone: ", "Cannot redo: the working copy could not be kept. Hit any key to continue.");
-}
-
-void recover_kept() {
+restored_recording recovery_step() {
     if (kept_runs.empty()) {
         dos::printf("\a");
-        return;
+        return {};
     }
     const kept_run run = kept_runs.front();
     const std::string recovered = in_run(run.folder, KEPT_WORKING_COPY);
@@ -543,7 +538,7 @@ void recover_kept() {
     // record names it, and the working copy is a new file of the editor's.
     if (dos::copy_file(recovered.c_str(), SCRATCH_FILE) != 0) {
         show_status_error(refusal);
-        return;
+        return {};
     }
     close_working_copy();
     const replaced_copy replaced = keep_replaced_copy("recovery");
@@ -588,7 +583,5 @@ void recover_kept() {
     dos::flush_folder_of(in_private(run.folder).c_str());
     kept_runs.erase(kept_runs.begin());
 
-    reopen_and_redraw(COULD_NOT_OPEN_WORKING_COPY);
-    show_after_redraw(("Brought back: " + filename).c_str());
-    if (replaced.lost) show_undo_lost("recovery");
+    return {.restored = true, .message = "Brought back: " + filename, .undo_lost = replaced.lost};
 }

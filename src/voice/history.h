@@ -78,18 +78,24 @@ void record_history();
 // S saved the recording the screen shows: it has no unsaved changes now.
 void note_saved();
 
-// The status line's word that `change` cannot be undone, after the redraw.
-void show_undo_lost(const char* change);
+// What a step through the history brought back. The history only chooses
+// and puts the file in place: the working copy is closed then, and the
+// caller (voice/replace.h) opens it again, redraws and shows `message`.
+// Otherwise a bell or the refusal has been given, and the working copy is
+// open as it was.
+struct restored_recording {
+    bool restored = false;
+    std::string message;     // "Undone: reverse", "Brought back: FROGS.VOC"
+    bool undo_lost = false;  // the recording before a recovery could not be kept
+};
 
-// Ctrl+Z and Ctrl+Y at the command loop: the working copy before the last
-// change made, or after the last one undone, brought back with its name,
-// the screen redrawn and "Undone: reverse" or "Redone: paste" shown; a
-// bell when there is nothing to undo or redo.
-void undo_change();
-void redo_change();
+// Ctrl+Z and Ctrl+Y: the working copy before the last change made, or after
+// the last one undone, with its name; a bell when there is nothing to undo
+// or redo.
+restored_recording undo_step();
+restored_recording redo_step();
 
-// Ctrl+R: the newest recording an earlier run kept becomes the working
-// copy, with its name and its history, as a change of its own (Ctrl+Z goes
-// back to what was shown before); a further Ctrl+R brings the next. A bell
-// when nothing is kept.
-void recover_kept();
+// Ctrl+R: the newest recording an earlier run kept, with its name and its
+// history, as a change of its own (Ctrl+Z goes back to what was shown
+// before); a further Ctrl+R brings the next. A bell when nothing is kept.
+restored_recording recovery_step();

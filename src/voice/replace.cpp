@@ -10,26 +10,6 @@
 #include "voice/voice_file.h"
 #include "window/status_line.h"
 
-bool open_working_copy() {
-    main_fptr = dos::fopen(WORKING_COPY, "rb+");
-    return main_fptr != nullptr;
-}
-
-void close_working_copy() {
-    if (!main_fptr) return;
-    dos::fclose(main_fptr);
-    main_fptr = nullptr;
-}
-
-void reopen_working_copy() {
-    if (!open_working_copy()) fatal(1, "%s", COULD_NOT_OPEN_WORKING_COPY);
-}
-
-int64_t working_copy_size() {
-    dos::file_status status{};
-    return dos::stat(WORKING_COPY, &status) == 0 ? status.st_size : 0;
-}
-
 void replace_working_copy(const replacement_variant& variant) {
     close_working_copy();
 
@@ -59,6 +39,27 @@ void reopen_and_redraw(const std::string& reopen_failure) {
     cleardevice();
     draw_sound();
 }
+
+void show_undo_lost(const char* change) {
+    show_after_redraw(("Undo lost: the recording before this " + std::string(change) + " could not be kept.").c_str());
+}
+
+namespace {
+
+void show_restored(const restored_recording& restored) {
+    if (!restored.restored) return;
+    reopen_and_redraw(COULD_NOT_OPEN_WORKING_COPY);
+    show_after_redraw(restored.message.c_str());
+    if (restored.undo_lost) show_undo_lost("recovery");
+}
+
+}  // namespace
+
+void undo_change() { show_restored(undo_step()); }
+
+void redo_change() { show_restored(redo_step()); }
+
+void recover_kept() { show_restored(recovery_step()); }
 
 void show_after_redraw(const char* message) {
     clear_status_line();

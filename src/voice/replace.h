@@ -2,27 +2,12 @@
 // of such a file that every operation writing one shares.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 
-// The message most replacements end the program with when the new working
-// copy cannot be opened.
-constexpr const char* COULD_NOT_OPEN_WORKING_COPY = "\n\rCould not open KDSUB.VOC\n\r";
-
-// The working copy as main_fptr, open "rb+" between commands. Opening
-// gives false when it cannot be had; closing does nothing when it is not open.
-bool open_working_copy();
-void close_working_copy();
-// Opens it again after the editor closed it; the program ends with
-// COULD_NOT_OPEN_WORKING_COPY when it cannot.
-void reopen_working_copy();
-
-// The working copy's size in bytes, header and terminator included, as it
-// is now: the length of the recording for the commands that rewrite it.
-// (filesize is the size the screen was drawn for, and a view may show only
-// part of the recording.)
-int64_t working_copy_size();
+// Opening and closing the working copy, which every user of the replacement
+// also does.
+#include "voice/working_copy.h"
 
 // What the status line shows once the new working copy has been drawn.
 enum class status_after_replacement {
@@ -51,6 +36,16 @@ void replace_working_copy(const replacement_variant& variant);
 // Opens the working copy as main_fptr, clears the screen and draws it: the
 // end of every replacement, and of an undo or redo.
 void reopen_and_redraw(const std::string& reopen_failure);
+
+// The status line's word that `change` cannot be undone, after the redraw.
+void show_undo_lost(const char* change);
+
+// Ctrl+Z, Ctrl+Y and Ctrl+R at the command loop: what the history brings
+// back (voice/history.h) is opened and drawn, and "Undone: reverse",
+// "Redone: paste" or "Brought back: NAME" shown.
+void undo_change();
+void redo_change();
+void recover_kept();
 
 // A message after a redraw, in the colour the redraw left, for two seconds;
 // then the status line is cleared.
