@@ -7,8 +7,6 @@
 namespace voc {
 namespace {
 
-constexpr uint64_t wrap = uint64_t{1} << 24;  // what a 24-bit length loses
-
 // Blocks looked at in all by the searches of one file: far more than any
 // chain a writer's wrapped length needs, far fewer than make a file slow.
 constexpr uint64_t search_steps = uint64_t{1} << 20;
@@ -84,7 +82,7 @@ uint64_t block_lengths::looked_up(uint64_t position, uint8_t type, uint64_t stat
     known_next_ = UINT64_MAX;
     // A block that ends at the file's end or runs past it, or too near the
     // end for a longer length, is as stated.
-    if (end >= size_ || size_ - (position + block_header_size + stated) < wrap) return length;
+    if (end >= size_ || size_ - (position + block_header_size + stated) < wrap_length) return length;
     return searched(position, type, stated, length, on_known_chain && position < known_failure_);
 }
 
@@ -106,7 +104,7 @@ uint64_t block_lengths::searched(uint64_t position, uint8_t type, uint64_t state
         const std::span<const uint8_t> bits = window_.at(body_start + 4, 1);
         if (!bits.empty()) shortfall = sox_shortfall(bits[0]);
     }
-    for (uint64_t longer = stated + wrap; body_start + longer <= size_; longer += wrap) {
+    for (uint64_t longer = stated + wrap_length; body_start + longer <= size_; longer += wrap_length) {
         const int tries = shortfall > 0 ? 2 : 1;
         for (int sox = 0; sox < tries; ++sox) {
             const uint64_t candidate = longer + (sox ? shortfall : 0);

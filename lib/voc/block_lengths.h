@@ -38,8 +38,12 @@ public:
     // read with; its four-byte header lies inside the file and it is no
     // terminator. Blocks are asked for in the order of the chain.
     uint64_t of(uint64_t position, uint8_t type, uint64_t stated) {
-        // Most blocks: nothing to mend, and no longer length to look for.
-        if (type != typed_sound_data && (settled_ ? wrapped_.empty() : steps_left_ == 0)) return stated;
+        // Most blocks: nothing to mend, and no longer length to look for (the
+        // search has given up, or a longer one would end past the file).
+        if (type != typed_sound_data &&
+            (settled_ ? wrapped_.empty()
+                      : steps_left_ == 0 || size_ - position - block_header_size - stated < wrap_length))
+            return stated;
         return looked_up(position, type, stated);
     }
 
@@ -51,6 +55,7 @@ public:
     bool failed() const { return window_.failed; }
 
 private:
+    static constexpr uint64_t wrap_length = uint64_t{1} << 24;  // what a 24-bit length loses
     enum class reach { end, not_end, unknown };
 
     uint64_t looked_up(uint64_t position, uint8_t type, uint64_t stated);

@@ -86,21 +86,6 @@ void sample_decoder::put_code(int code, int size, int shift, std::vector<uint8_t
     put((s.predictor >> 7) + 128, out);
 }
 
-std::size_t sample_decoder::skip(std::size_t coded_bytes) {
-    const std::size_t references = std::min(coded_bytes, static_cast<std::size_t>(references_left_));
-    references_left_ -= static_cast<int>(references);
-    const std::size_t codes = coded_bytes - references;
-    switch (coding_) {
-        case coding::adpcm_4: return references + 2 * codes;
-        case coding::adpcm_2_6: return references + 3 * codes;
-        case coding::adpcm_2: return references + 4 * codes;
-        case coding::adpcm_16: return 2 * 2 * codes;
-        case coding::a_law:
-        case coding::mu_law: return 2 * codes;
-        default: return codes;  // PCM: as many bytes as it has
-    }
-}
-
 void sample_decoder::decode(std::span<const uint8_t> coded, std::vector<uint8_t>& out) {
     if (coding_ == coding::pcm_u8 || coding_ == coding::pcm_s16) {
         out.insert(out.end(), coded.begin(), coded.end());  // already in the decoded layout

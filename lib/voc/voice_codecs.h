@@ -77,7 +77,20 @@ public:
     // them, and returns how many bytes decoding would have appended (up to
     // four samples a byte): a file's length is known before its memory is
     // spent.
-    std::size_t skip(std::size_t coded_bytes);
+    std::size_t skip(std::size_t coded_bytes) {
+        const std::size_t references = std::min(coded_bytes, static_cast<std::size_t>(references_left_));
+        references_left_ -= static_cast<int>(references);
+        const std::size_t codes = coded_bytes - references;
+        switch (coding_) {
+            case coding::adpcm_4: return references + 2 * codes;
+            case coding::adpcm_2_6: return references + 3 * codes;
+            case coding::adpcm_2: return references + 4 * codes;
+            case coding::adpcm_16: return 2 * 2 * codes;
+            case coding::a_law:
+            case coding::mu_law: return 2 * codes;
+            default: return codes;  // PCM: as many bytes as it has
+        }
+    }
 
 private:
     struct channel_state {

@@ -33,7 +33,10 @@ struct sample_format {
 
     // Of the decoded samples: 1 unsigned 8-bit, 2 signed 16-bit little-endian.
     int bytes_per_sample() const { return decoded_bytes_per_sample(code); }
-    int bytes_per_frame() const { return bytes_per_sample() * channels; }
+    // A frame is 1, 2 or 4 bytes: counted by shifts, as every block asks.
+    int frame_shift() const { return (bytes_per_sample() == 2) + (channels == 2); }
+    uint64_t whole_frames(uint64_t bytes) const { return bytes >> frame_shift(); }
+    bool on_a_frame(uint64_t bytes) const { return (bytes & ((uint64_t{1} << frame_shift()) - 1)) == 0; }
     bool operator==(const sample_format&) const = default;
 };
 
@@ -109,9 +112,9 @@ public:
             const std::span<const uint8_t> fields = head.subspan(
                 block_header_size,
                 static_cast<std::size_t>(std::min<uint64_t>({body_length, 12, head.size() - block_header_size})));
-            std::string error = read_block(pass, type, fields, body_start, body_length);
+            const bool read = read_block(pass, type, fields, body_start, body_length);
             if (unreadable()) break;
-            if (!error.empty()) return "block at byte " + std::to_string(position) + ": " + error;
+            if (!read) return "block at byte " + std::to_string(position) + ": " + error_;
             ++blocks;
             position = body_start + length;  // may pass the end; the loop then stops
         }
@@ -133,40 +136,46 @@ private:
     std::optional<sample_format> last_sound_format_;
     std::optional<extended_format> pending_extended_;
     bool last_piece_silent_ = false;
+    std::string error_;  // why the last block could not be read
+
+    bool failure(std::string error) {
+        error_ = std::move(error);
+        return false;
+    }
 
     // A block too short for its fixed fields contributes nothing.
     template <typename Pass>
-    std::string read_block(Pass& pass, uint8_t type, std::span<const uint8_t> fields, uint64_t body_start,
-                           uint64_t body_length) {
+    bool read_block(Pass& pass, uint8_t type, std::span<const uint8_t> fields, uint64_t body_start,
+                    uint64_t body_length) {
         switch (type) {
             case sound_data:
-                if (body_length < 2) return {};
+                if (body_length < 2) return true;
                 return read_sound_data(pass, fields[0], fields[1], {body_start + 2, body_length - 2});
             case sound_continuation:
-                if (!last_sound_format_) return "sound continues with no sound before it";
+                if (!last_sound_format_) return failure("sound continues with no sound before it");
                 pass.continuation(coded_range{body_start, body_length}, last_piece_silent_);
                 last_piece_silent_ = false;
-                return {};
+                return true;
             case silence:
-                if (body_length < 3) return {};
+                if (body_length < 3) return true;
                 pass.silence(le16(fields.data()) + 1, byte_time_constant_rate(fields[2]));
                 last_piece_silent_ = true;
-                return {};
+                return true;
             case extended:
-                if (body_length < 4) return {};
+                if (body_length < 4) return true;
                 return read_extended(le16(fields.data()), fields[2], fields[3]);
             case typed_sound_data:
-                if (body_length < 12) return {};
+                if (body_length < 12) return true;
                 return read_typed_sound(pass, le32(fields.data()), fields[4], fields[5], le16(fields.data() + 6),
                                         {body_start + 12, body_length - 12});
             default:
                 // Markers, text, repeat start and end, and types unknown here.
-                return {};
+                return true;
         }
     }
 
     template <typename Pass>
-    std::string read_sound_data(Pass& pass, uint8_t time_constant, uint8_t packing, coded_range samples) {
+    bool read_sound_data(Pass& pass, uint8_t time_constant, uint8_t packing, coded_range samples) {
         sample_format format;
         if (pending_extended_) {
             // The extended block stands in for this block's own time constant
@@ -178,39 +187,40 @@ private:
             format.rate_hz = byte_time_constant_rate(time_constant);
         }
         const std::optional<coding> code = coding_of_pack_byte(packing);
-        if (!code) return unknown_coding("pack byte", packing);
+        if (!code) return failure(unknown_coding("pack byte", packing));
         format.code = *code;
         start_sound(pass, format, samples);
-        return {};
+        return true;
     }
 
-    std::string read_extended(uint32_t time_constant, uint8_t packing, uint8_t mode) {
-        if (mode > 1) return "extended block with unknown mode " + std::to_string(mode);
+    bool read_extended(uint32_t time_constant, uint8_t packing, uint8_t mode) {
+        if (mode > 1) return failure("extended block with unknown mode " + std::to_string(mode));
         const int channels = mode + 1;
         const uint64_t divisor = static_cast<uint64_t>(65536 - time_constant) * channels;
         const uint32_t rate = rounded_quotient(256'000'000, divisor);
         if (!playable_rate(rate))
-            return "time constant " + std::to_string(time_constant) + " gives " + rate_error(rate);
+            return failure("time constant " + std::to_string(time_constant) + " gives " + rate_error(rate));
         pending_extended_ = extended_format{sample_format{rate, channels, coding::pcm_u8}, packing};
-        return {};
+        return true;
     }
 
     template <typename Pass>
-    std::string read_typed_sound(Pass& pass, uint32_t rate, uint8_t bits, uint8_t channels, uint32_t codec,
-                                 coded_range samples) {
+    bool read_typed_sound(Pass& pass, uint32_t rate, uint8_t bits, uint8_t channels, uint32_t codec,
+                          coded_range samples) {
         const std::optional<coding> code = coding_of_typed_codec(codec);
-        if (!code) return unknown_coding("codec", codec);
+        if (!code) return failure(unknown_coding("codec", codec));
         // Only plain PCM states a sample size that must agree; the others
         // are told by their codec alone.
         if (*code == coding::pcm_u8 || *code == coding::pcm_s16) {
             const uint8_t codec_bits = *code == coding::pcm_u8 ? 8 : 16;
             if (bits != codec_bits)
-                return std::to_string(bits) + "-bit samples with the " + std::to_string(codec_bits) + "-bit codec";
+                return failure(std::to_string(bits) + "-bit samples with the " + std::to_string(codec_bits) +
+                               "-bit codec");
         }
-        if (channels < 1 || channels > 2) return std::to_string(channels) + " channels";
-        if (!playable_rate(rate)) return rate_error(rate);
+        if (channels < 1 || channels > 2) return failure(std::to_string(channels) + " channels");
+        if (!playable_rate(rate)) return failure(rate_error(rate));
         start_sound(pass, sample_format{rate, channels, *code}, samples);
-        return {};
+        return true;
     }
 
     template <typename Pass>
@@ -233,7 +243,7 @@ public:
     explicit piece_counter(Tally& tally) : tally_(tally) {}
 
     void sound(const sample_format& format, coded_range samples) {
-        if (open_ && format == format_ && decoded_bytes_ % static_cast<uint64_t>(format_.bytes_per_frame()) == 0 &&
+        if (open_ && format == format_ && format_.on_a_frame(decoded_bytes_) &&
             (stateless(format.code) || decoded_bytes_ == 0) && tally_.adds_up(format.rate_hz)) {
             decoded_bytes_ += decoder_->skip(samples.length);
             return;
@@ -258,7 +268,7 @@ public:
     // The last piece ends with the walk.
     void finish() {
         if (!open_) return;
-        tally_.piece(decoded_bytes_ / static_cast<uint64_t>(format_.bytes_per_frame()), format_.rate_hz);
+        tally_.piece(format_.whole_frames(decoded_bytes_), format_.rate_hz);
         open_ = false;
         decoded_bytes_ = 0;
     }
@@ -378,8 +388,8 @@ private:
     // new one.
     bool joins(const sample_format& format) const {
         if (!fed_) return true;
-        return format.rate_hz == rate_hz_ && format.channels == channels_ && stateless(format.code) && !odd_byte_ &&
-               in_.size() % static_cast<std::size_t>(format.channels) == 0;
+        return passes_through() && stateless(format.code) && !odd_byte_ &&
+               (format.channels == 1 || in_.size() % 2 == 0);
     }
 
     void begin_piece() {
@@ -391,7 +401,7 @@ private:
         odd_byte_.reset();
     }
 
-    uint64_t complete_frames() const { return in_first_ + in_.size() / static_cast<std::size_t>(format_.channels); }
+    uint64_t complete_frames() const { return in_first_ + (format_.channels == 2 ? in_.size() / 2 : in_.size()); }
 
     void decode(coded_range samples) {
         fed_ = fed_ || samples.length > 0;
@@ -399,11 +409,19 @@ private:
             const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(samples.length - done, coded_chunk));
             const std::span<const uint8_t> coded = window_.at(samples.offset + done, want);
             if (coded.empty()) return;  // the walk sees the window's failure
-            const std::span<const uint8_t> taken = coded.first(std::min(want, coded.size()));
+            std::span<const uint8_t> taken = coded.first(std::min(want, coded.size()));
+            done += taken.size();
+            if (passes_through() && in_.empty() && !odd_byte_ &&
+                (format_.code == coding::pcm_u8 || format_.code == coding::pcm_s16)) {
+                // Plain PCM as it is played: its whole frames go straight out.
+                const std::size_t whole = taken.size() >> format_.frame_shift() << format_.frame_shift();
+                put_pcm(taken.first(whole));
+                taken = taken.subspan(whole);
+                if (taken.empty()) continue;
+            }
             decoded_.clear();
             decoder_->decode(taken, decoded_);
             take_decoded();
-            done += taken.size();
         }
     }
 
@@ -424,14 +442,35 @@ private:
         render_what_is_in();
     }
 
+    bool passes_through() const { return format_.rate_hz == rate_hz_ && format_.channels == channels_; }
+
+    void put_pcm(std::span<const uint8_t> pcm) {
+        if (format_.code == coding::pcm_u8) {
+            for (const uint8_t u : pcm) out_.push_back(static_cast<int16_t>((u - 128) * 256));
+        } else {
+            for (std::size_t at = 0; at + 1 < pcm.size(); at += 2)
+                out_.push_back(static_cast<int16_t>(pcm[at] | (pcm[at + 1] << 8)));
+        }
+        const uint64_t frames = format_.whole_frames(pcm.size());
+        in_first_ += frames;
+        next_out_ += frames;
+        if (out_.size() >= output_chunk) flush();
+    }
+
     // Every output frame whose input frames have been decoded.
     void render_what_is_in() {
         const uint64_t frames = complete_frames();
-        if (format_.rate_hz == rate_hz_ && format_.channels == channels_) {
-            // Nothing to convert: the whole frames go as they are.
+        if (passes_through()) {
+            // Nothing to convert: the whole frames go as they are, a long
+            // stretch straight to the sink, short ones gathered first.
             const std::size_t whole = static_cast<std::size_t>(frames - in_first_) * channels_;
-            flush();
-            sink_.take({in_.data(), whole});
+            if (whole >= output_chunk) {
+                flush();
+                sink_.take({in_.data(), whole});
+            } else {
+                out_.insert(out_.end(), in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(whole));
+                if (out_.size() >= output_chunk) flush();
+            }
             in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(whole));
             in_first_ = frames;
             next_out_ = frames;
@@ -581,6 +620,7 @@ voice_read_result decode_voice(byte_source& file, sound_sink& sink, std::size_t 
     }
     result.summary = found.summary;
     sink.start(rate_hz, channels, frames);
+    if (frames == 0) return result;  // nothing to decode
     block_walk walk(file, lengths);
     renderer render(walk.window(), rate_hz, channels, sink);
     if (std::string error = walk.run(render); !error.empty()) return failed(walk, error, frames);
