@@ -13,9 +13,9 @@ namespace {
 // One row of the list: each key in yellow, its description in black.
 void show_keys(const char* const (&pieces)[8]) {
     for (int i = 0; i < 8; i += 2) {
-        setcolor(14);
+        setcolor(YELLOW);
         outtext(pieces[i]);
-        setcolor(0);
+        setcolor(BLACK);
         outtext(pieces[i + 1]);
     }
 }
@@ -71,20 +71,20 @@ constexpr int DOES_X = KEY_X + 16 * 8;
 
 void show_line(const help_line& line, int y) {
     if (line.key == nullptr) {
-        setcolor(15);
+        setcolor(WHITE);
         outtextxy(KEY_X, y, line.does);
         return;
     }
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(KEY_X + 16, y, line.key);
-    setcolor(0);
+    setcolor(BLACK);
     outtextxy(DOES_X, y, line.does);
 }
 
 }  // namespace
 
 void show_menu() {
-    grwindow win = create_grwindow(framed_window("HELP MENU", 10, 40, 620, 150, 15, 2));
+    grwindow win = create_grwindow(framed_window("HELP MENU", 10, 40, 620, 150, WHITE, GREEN));
     if (window_not_opened(win)) return;
 
     moveto(10, 10);
@@ -93,7 +93,7 @@ void show_menu() {
     show_keys({"L", " - Load            ", "S", " - Save            ", "D", " - Dir             ", "R",
                " - Rev             "});
 
-    setcolor(14);
+    setcolor(YELLOW);
     moveto(10, 80);
     outtext("Hit any key to return to main screen");
 
@@ -106,7 +106,7 @@ std::span<const help_line> more_keys() { return more_key_lines; }
 void show_more_keys() { show_key_list(more_keys()); }
 
 void show_key_list(std::span<const help_line> lines) {
-    grwindow win = create_grwindow(framed_window("MORE KEYS", 10, MORE_KEYS_TOP, 620, MORE_KEYS_BOTTOM, 15, 2));
+    grwindow win = create_grwindow(framed_window("MORE KEYS", 10, MORE_KEYS_TOP, 620, MORE_KEYS_BOTTOM, WHITE, GREEN));
     if (window_not_opened(win)) return;
 
     for (std::size_t first = 0; first < lines.size(); first += LINES_PER_PAGE) {
@@ -116,7 +116,7 @@ void show_key_list(std::span<const help_line> lines) {
         for (std::size_t i = first; i < end; ++i)
             show_line(lines[i], FIRST_LINE_Y + static_cast<int>(i - first) * LINE_HEIGHT);
 
-        setcolor(14);
+        setcolor(YELLOW);
         const bool last_page = end == lines.size();
         outtextxy(
             10, PROMPT_Y,

@@ -298,8 +298,8 @@ int keldar_main(int argc, char** argv) {
     // A file-size limit shows as a write that falls short, as a full disk did.
     std::signal(SIGXFSZ, SIG_IGN);
     init_windows(EGA, EGAHI);
-    stdscr.text_color = 14;
-    stdscr.fill_color = 1;
+    stdscr.text_color = YELLOW;
+    stdscr.fill_color = BLUE;
     stdscr.fill_style = 1;
 
     if (argc < 2 && !asks_for_file) {

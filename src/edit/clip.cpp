@@ -31,13 +31,13 @@ struct menu_piece {
 };
 
 constexpr menu_piece CLIP_MENU[] = {
-    {"Done.  ", 3},
-    {"H", 14},
-    {" - Hear clip   ", 15},
-    {"S", 14},
-    {" - Save   ", 15},
-    {"R", 14},
-    {" - remove   or any other key to abort clip.", 15},
+    {"Done.  ", CYAN},
+    {"H", YELLOW},
+    {" - Hear clip   ", WHITE},
+    {"S", YELLOW},
+    {" - Save   ", WHITE},
+    {"R", YELLOW},
+    {" - remove   or any other key to abort clip.", WHITE},
 };
 
 void show_clip_menu() {
@@ -47,7 +47,7 @@ void show_clip_menu() {
         setcolor(piece.color);
         outtext(piece.text);
     }
-    setcolor(14);
+    setcolor(YELLOW);
 }
 
 // A function or cursor key counts as any other key.
@@ -57,7 +57,7 @@ void save_clip() {
     clear_status_line();
     setcolor(stdscr.text_color);
     outtextxy(STATUS_X, STATUS_Y, "Enter filename or hit ENTER to abort [.VOC] : ");
-    cutname = window_input(stdscr, 475, 340, 12);
+    cutname = window_input(stdscr, STATUS_ENTRY_X, STATUS_Y, 12);
     if (cutname.empty()) {
         clear_status_line();
         return;
@@ -89,7 +89,7 @@ void save_clip() {
 
 void remove_clip(int32_t start, int32_t end) {
     clear_status_line();
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, "Now removing boxed section...");
 
     FILE* scratch = dos::create_own_file(SCRATCH_FILE, dos::read_only_file::replaced);

@@ -26,9 +26,9 @@ namespace {
 
 // The white baseline trace painted back over the progress line.
 void paint_back_baseline(int row) {
-    setcolor(15);
+    setcolor(WHITE);
     line(1, row, 638, row);
-    setcolor(14);
+    setcolor(YELLOW);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ void end_clip_pass(FILE* clip, bool every_block_taken, bool aborted, int row, co
     // pause, where a quit from outside would be carried out.
     pass_unfinished = false;
     const bool terminated = close_new_file(clip, true);
-    setcolor(14);
+    setcolor(YELLOW);
     if (!every_block_taken || !terminated) {
         discard_new_file(CLIP_FILE, CLIP_WRITE_ERROR);
         paint_back_baseline(row);

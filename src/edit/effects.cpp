@@ -126,7 +126,7 @@ void effect_pass(const char* name, const sample_change& change) {
     int64_t total = 0;
     int32_t delivered = 1, accepted = 1;
     bool aborted = false;
-    setcolor(5);
+    setcolor(MAGENTA);
     const int row = progress_row();
 
     while (!aborted && total < count && delivered >= 1 && accepted == delivered) {
@@ -168,9 +168,9 @@ void remove_dc_offset() {
 // entry is refused. An empty entry gives `if_empty`.
 std::optional<long> ask_number(const char* title, const char* prompt, uint16_t digits, std::optional<long> if_empty,
                                long least, long most) {
-    grwindow window = create_grwindow(framed_window(title, 50, 150, 550, 200, 15, 7));
+    grwindow window = create_grwindow(framed_window(title, 50, 150, 550, 200, WHITE, LIGHTGRAY));
     if (window_not_opened(window)) return std::nullopt;
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(10, 10, prompt);
     const std::string entry = window_input(window, static_cast<int16_t>(10 + textwidth(prompt)), 10, digits);
     remove_grwindow(window, stdscr);
@@ -222,22 +222,22 @@ void fade(bool in) {
 // One row of the window: the key in yellow, what it does in black.
 void show_choice(int row, const char* key, const char* does) {
     moveto(10, row);
-    setcolor(14);
+    setcolor(YELLOW);
     outtext(key);
-    setcolor(0);
+    setcolor(BLACK);
     outtext(does);
 }
 
 }  // namespace
 
 void effects() {
-    grwindow window = create_grwindow(framed_window("EFFECTS", 50, 110, 550, 230, 15, 7));
+    grwindow window = create_grwindow(framed_window("EFFECTS", 50, 110, 550, 230, WHITE, LIGHTGRAY));
     if (window_not_opened(window)) return;
     show_choice(10, "D", " - Remove the DC offset");
     show_choice(25, "N", " - Normalise to a peak");
     show_choice(40, "I", " - Fade in");
     show_choice(55, "O", " - Fade out");
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(10, 80, "Any other key returns to main screen");
     const int choice = std::toupper(read_whole_key()) & 0xff;
     remove_grwindow(window, stdscr);

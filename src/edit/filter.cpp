@@ -61,9 +61,9 @@ void filter() {
         show_status_error("The recording fills its block: no room to filter. Hit any key to continue.");
         return;
     }
-    grwindow window = create_grwindow(framed_window("FILTER", 50, 150, 550, 200, 15, 7));
+    grwindow window = create_grwindow(framed_window("FILTER", 50, 150, 550, 200, WHITE, LIGHTGRAY));
     if (window_not_opened(window)) return;
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(10, 10, "Enter filter value or ENTER to abort : ");
     const std::string entry = window_input(window, 330, 10, 3);
     if (entry.empty()) {
@@ -88,7 +88,7 @@ void filter() {
     uint8_t chunk[CHUNK];
     uint8_t filtered[CHUNK];
     int32_t delivered = 1, accepted = 1, total = 0;
-    setcolor(5);
+    setcolor(MAGENTA);
     bool aborted = false;
     const int row = progress_row();
 

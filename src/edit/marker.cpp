@@ -80,7 +80,7 @@ int16_t moved_column(int16_t column, const int16_t& leftmost, int step, int dire
     }
     if (wanted >= leftmost && wanted < getmaxx()) return static_cast<int16_t>(wanted);
     if (!scroll_to_show(target)) return column;
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, prompt);
     setwritemode(XOR_PUT);
     return static_cast<int16_t>(std::clamp<int>(first_column_of(shown_view, target), leftmost, getmaxx() - 1));
@@ -100,7 +100,7 @@ int16_t zero_crossing_column(int16_t column, const int16_t& leftmost, const char
     int wanted = first_column_of(shown_view, crossing);
     if (column_position(shown_view, wanted) != crossing || wanted < leftmost || wanted >= getmaxx()) {
         if (!scroll_to_show(crossing)) return wanted >= leftmost && wanted < getmaxx() ? wanted : column;
-        setcolor(14);
+        setcolor(YELLOW);
         outtextxy(STATUS_X, STATUS_Y, prompt);
         setwritemode(XOR_PUT);
         wanted = std::clamp<int>(first_column_of(shown_view, crossing), leftmost, getmaxx() - 1);
@@ -149,7 +149,7 @@ bool move_marker(int16_t& column, const int16_t& leftmost, const char* prompt, i
 
 bool mark_column(int16_t& column, const char* prompt, int& step) {
     // Written over whatever the status line holds.
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, prompt);
     setwritemode(XOR_PUT);
     step = SLOW_STEP;

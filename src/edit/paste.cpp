@@ -28,9 +28,9 @@ void paste() {
     if (!mark_column(paste_x, MARK_PROMPT, step)) return;
 
     clear_status_line();
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, "Enter name of file to PASTE to or ENTER to abort [.VOC] >");
-    pastename = getgrinput(475, 340, 12);
+    pastename = getgrinput(STATUS_ENTRY_X, STATUS_Y, 12);
 
     clear_status_line();
     outtextxy(STATUS_X, STATUS_Y, "Now pasting file...");

@@ -70,9 +70,9 @@ bool resample_into(FILE* clip, resampler& pass, int64_t count, int row, bool& ta
 
 void resample_recording() {
     clear_status_line();
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, "Enter new rate in Hz or ENTER to abort : ");
-    const std::string entry = getgrinput(475, 340, 7);
+    const std::string entry = getgrinput(STATUS_ENTRY_X, STATUS_Y, 7);
     clear_status_line();
     if (entry.empty()) return;
 
@@ -108,7 +108,7 @@ void resample_recording() {
     sound_header[TIME_CONSTANT_AT] = new_byte;
     if (std::fwrite(sound_header, 1, HEADER_SIZE, clip) < HEADER_SIZE)
         fatal(1, "Error saving header area on resample...possible disk full condition.\n\n\r");
-    setcolor(5);
+    setcolor(MAGENTA);
     const int row = progress_row();
     bool taken = true;
     const bool aborted = !resample_into(clip, pass, count, row, taken);

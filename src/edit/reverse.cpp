@@ -104,7 +104,7 @@ void reversefile() {
 
     bool aborted = false;
     int32_t delivered = 1, accepted = 1;
-    setcolor(5);
+    setcolor(MAGENTA);
     const int row = progress_row();
 
     backward_reader reader(main_fptr);

@@ -15,9 +15,9 @@
 
 void change_sampling() {
     clear_status_line();
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, "Enter new sampling rate for file or ENTER to abort : ");
-    const std::string entry = getgrinput(475, 340, 3);
+    const std::string entry = getgrinput(STATUS_ENTRY_X, STATUS_Y, 3);
     clear_status_line();
     if (entry.empty()) return;
 
@@ -40,8 +40,8 @@ void change_sampling() {
     char digits[6];
     bar(10, 40, 250, 50);
     moveto(10, 40);
-    setcolor(2);
+    setcolor(GREEN);
     outtext("Sampling Rate : ");
-    setcolor(14);
+    setcolor(YELLOW);
     outtext(itoa(value, digits, 10));
 }

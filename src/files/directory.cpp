@@ -32,7 +32,7 @@ bool is_history_folder(const std::string& filespec, const std::string& name) {
 }  // namespace
 
 void directory() {
-    grwindow window = create_grwindow(framed_window("Directory", 50, 30, 560, 260, 15, 0));
+    grwindow window = create_grwindow(framed_window("Directory", 50, 30, 560, 260, WHITE, BLACK));
     if (window_not_opened(window)) return;
 
     outtextxy(10, 10, "Enter filespec [*.VOC] : ");

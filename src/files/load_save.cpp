@@ -27,7 +27,7 @@ std::string saved_as;
 // nothing changed.
 void refuse_in_window(const grwindow& window, const std::string& message) {
     dos::printf("\a\a\a");
-    setcolor(14);
+    setcolor(YELLOW);
     clearviewport();
     outtextxy(15, 20, message.c_str());
     wait_for_whole_key();
@@ -37,10 +37,10 @@ void refuse_in_window(const grwindow& window, const std::string& message) {
 }  // namespace
 
 void loadfile() {
-    grwindow window = create_grwindow(framed_window("Load File", 20, 150, 620, 200, 14, 3));
+    grwindow window = create_grwindow(framed_window("Load File", 20, 150, 620, 200, YELLOW, CYAN));
     if (window_not_opened(window)) return;
 
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(10, 10, "Enter filename [.VOC] or ENTER to abort : ");
     std::string name = window_input(window, 340, 10, 30);
     if (name.empty()) {
@@ -132,9 +132,9 @@ void savefile() {
     // The working copy may get the new name and must not be open then.
     close_working_copy();
     clear_status_line();
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, "Enter filename to SAVE AS or hit ENTER to abort [.VOC] : ");
-    std::string name = getgrinput(475, 340, 12);
+    std::string name = getgrinput(STATUS_ENTRY_X, STATUS_Y, 12);
     if (name.empty()) {
         reopen_working_copy();
         return;

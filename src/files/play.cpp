@@ -24,7 +24,7 @@ void report_player_start_failure(int error) {
     char number[80];
     dos::printf("\a\a\a");
     clear_status_line();
-    setcolor(14);
+    setcolor(YELLOW);
     switch (error) {
         case ENOMEM:
             outtextxy(STATUS_X, STATUS_Y, "Error running VPLAY.EXE.  Not enough memory.  Hit any key to conintue.");

@@ -166,9 +166,9 @@ private:
 
     void finish_trace() {
         if (!trace_held_) return;
-        setcolor(15);
+        setcolor(WHITE);
         line(trace_from_, baseline_row_, trace_to_, baseline_row_);
-        setcolor(7);
+        setcolor(LIGHTGRAY);
         trace_held_ = false;
     }
 
@@ -187,16 +187,16 @@ private:
 
 // The frame and the title bar.
 void draw_frame() {
-    setcolor(3);
-    setfillstyle(SOLID_FILL, 1);
+    setcolor(CYAN);
+    setfillstyle(SOLID_FILL, BLUE);
     bar3d(0, 0, 639, 349, 0, 0);
 
-    setcolor(15);
-    setfillstyle(SOLID_FILL, 3);
+    setcolor(WHITE);
+    setfillstyle(SOLID_FILL, CYAN);
     bar3d(5, 5, 634, 21, 0, 0);
-    setfillstyle(SOLID_FILL, 1);
+    setfillstyle(SOLID_FILL, BLUE);
 
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(10, 10, "         KELDAR V1.53");
 }
 
@@ -204,41 +204,41 @@ void draw_frame() {
 void draw_particulars() {
     char number[80];
 
-    setcolor(2);
+    setcolor(GREEN);
     outtextxy(10, 25, "File displayed:");
-    setcolor(14);
+    setcolor(YELLOW);
     strupr(filename.data());
     outtextxy(150, 25, filename.c_str());
 
     moveto(250, 25);
-    setcolor(2);
+    setcolor(GREEN);
     outtext("Scale Factor: ");
-    setcolor(14);
+    setcolor(YELLOW);
     outtext(dos::gcvt(height_scale, 5, number));
-    setcolor(2);
+    setcolor(GREEN);
     outtext("      Accuracy: ");
-    setcolor(14);
+    setcolor(YELLOW);
     outtext(dos::gcvt(accuracy, 5, number));
 
     moveto(10, 40);
-    setcolor(2);
+    setcolor(GREEN);
     outtext("Sampling Rate : ");
     sampling_rate = sound_header[TIME_CONSTANT_AT];
-    setcolor(14);
+    setcolor(YELLOW);
     outtext(itoa(sampling_rate, number, 10));
 }
 
 void draw_command_line() {
     moveto(10, 55);
-    setcolor(3);
+    setcolor(CYAN);
     outtext("COMMANDS: ");
-    setcolor(14);
+    setcolor(YELLOW);
     outtext("    F1");
-    setcolor(3);
+    setcolor(CYAN);
     outtext(" - Help Menu   ");
-    setcolor(14);
+    setcolor(YELLOW);
     outtext("Q");
-    setcolor(3);
+    setcolor(CYAN);
     outtext(" - Quit   ");
 }
 
@@ -272,7 +272,7 @@ void draw_view_readout() {
     constexpr int READOUT_X = 270;
     const size_t room = static_cast<size_t>((getmaxx() - 1 - READOUT_X) / 8);
     if (readout.size() + samples.size() <= room) readout += samples;
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(READOUT_X, 40, readout.c_str());
 }
 
@@ -290,7 +290,7 @@ void draw_waveform() {
     const int centre_row = getmaxy() / 2;
     const int baseline_row = sample_row(centre_row, 1.0);
 
-    setcolor(7);
+    setcolor(LIGHTGRAY);
     moveto(1, sample_row(centre_row, byte));
     std::fseek(main_fptr, HEADER_SIZE + shown_view.first_sample, SEEK_SET);
     if (filesize <= 0) return;
@@ -361,5 +361,5 @@ void draw_screen_without_recording() {
     setwritemode(COPY_PUT);
     draw_frame();
     draw_command_line();
-    setcolor(7);
+    setcolor(LIGHTGRAY);
 }

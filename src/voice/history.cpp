@@ -442,7 +442,7 @@ void offer_kept_recording() {
     if (name.size() > room) name = name.substr(0, room - 3) + "...";
     const int colour = getcolor();
     clear_status_line();
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, ("Unsaved " + name + tail).c_str());
     console_wait_for_key(2000);
     clear_status_line();

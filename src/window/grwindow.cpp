@@ -25,7 +25,7 @@ void init_windows(int16_t driver, int16_t mode) {
 
     stdscr.title = "STDSCR";
     stdscr.x1 = stdscr.y1 = stdscr.x2 = stdscr.y2 = -1;
-    stdscr.text_color = 7;
-    stdscr.fill_color = 0;
+    stdscr.text_color = LIGHTGRAY;
+    stdscr.fill_color = BLACK;
     stdscr.fill_style = 1;
 }

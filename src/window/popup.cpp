@@ -33,9 +33,9 @@ grwindow framed_window(const char* title, int16_t x1, int16_t y1, int16_t x2, in
     win.x2 = x2;
     win.y2 = y2;
     win.border_3d = 1;
-    win.frame_color = 15;
-    win.title_color = 4;
-    win.aux_color = 4;
+    win.frame_color = WHITE;
+    win.title_color = RED;
+    win.aux_color = RED;
     win.text_color = text_color;
     win.fill_color = fill_color;
     win.fill_style = 1;
@@ -69,7 +69,7 @@ grwindow create_grwindow(grwindow win) {
     // 56 is dark grey's EGA palette code; the driver keeps its low four bits, 8.
     setfillstyle(SOLID_FILL, 56);
     box(win, win.x1, win.y1, win.bar_x, win.bar_y);
-    setfillstyle(SOLID_FILL, 7);
+    setfillstyle(SOLID_FILL, LIGHTGRAY);
     bar(win.x1 + 2, win.y1 + 2, win.bar_x - 3, win.bar_y - 3);
     setfillstyle(SOLID_FILL, win.title_color);
     box(win, win.bar_x, win.y1, win.x2, win.bar_y);

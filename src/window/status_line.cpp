@@ -20,7 +20,7 @@ void wait_for_whole_key() { read_whole_key(); }
 void show_status_error(const char* message) {
     dos::printf("\a\a\a");
     clear_status_line();
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, message);
     wait_for_whole_key();
     clear_status_line();
@@ -38,7 +38,7 @@ void show_status_note(const char* message) {
     const std::vector<uint8_t> before = keep_status_line();
     const int color = getcolor();
     clear_status_line();
-    setcolor(14);
+    setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, message);
     dos::sleep(2);
     put_back_status_line(before);

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+// Where messages and prompts are written.
 constexpr int STATUS_X = 10;
 constexpr int STATUS_Y = 340;
+// Where a name or number is typed, after the prompt.
+constexpr int STATUS_ENTRY_X = 475;
 
 // Fills (1, 340)-(638, 348) with the current fill (solid blue whenever the
 // program uses it).
