@@ -37,7 +37,12 @@ FILE* begin_clip_pass() {
     clear_status_line();
     outtextxy(STATUS_X, STATUS_Y, "Now processing...please wait (could take time).");
 
-    FILE* clip = dos::create_own_file(CLIP_FILE, dos::read_only_file::kept);
+    // Written under a name of its own: the clip file's only takes a finished
+    // pass, so a kill in the middle never leaves one cut short. A read-only
+    // clip file is one the user keeps, and a folder of that name cannot take
+    // the pass either.
+    const bool clip_file_kept = dos::is_read_only(CLIP_FILE) || dos::is_folder(CLIP_FILE);
+    FILE* clip = clip_file_kept ? nullptr : dos::create_own_file(PASS_FILE, dos::read_only_file::replaced);
     if (!clip) {
         show_status_error("Error opening clip file.    Hit any key to continue.");
         return nullptr;
@@ -53,7 +58,7 @@ FILE* begin_clip_pass() {
 }
 
 void discard_unfinished_pass() {
-    if (pass_unfinished) dos::unlink(CLIP_FILE);
+    if (pass_unfinished) dos::unlink(PASS_FILE);
     pass_unfinished = false;
 }
 
@@ -64,11 +69,20 @@ void end_clip_pass(FILE* clip, bool every_block_taken, bool aborted, int row, co
     const bool terminated = close_new_file(clip, true);
     setcolor(YELLOW);
     if (!every_block_taken || !terminated) {
-        discard_new_file(CLIP_FILE, CLIP_WRITE_ERROR);
+        discard_new_file(PASS_FILE, CLIP_WRITE_ERROR);
         paint_back_baseline(row);
         return;
     }
-    adjust_header(CLIP_FILE);
+    adjust_header(PASS_FILE);
+    // Whole now, and on the disk: the clip file, what was written so far
+    // after Esc.
+    dos::flush_file(PASS_FILE);
+    if (dos::replace_file(PASS_FILE, CLIP_FILE) != 0) {
+        discard_new_file(PASS_FILE, CLIP_WRITE_ERROR);
+        paint_back_baseline(row);
+        return;
+    }
+    dos::flush_folder_of(CLIP_FILE);
 
     if (aborted) {
         clear_status_line();

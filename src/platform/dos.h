@@ -46,6 +46,11 @@ enum class read_only_file { replaced, kept };
 // a read-only file of that name stays, and the result is nullptr with
 // errno EACCES; nullptr too when the name cannot be made (a directory).
 FILE* create_own_file(const char* name, read_only_file read_only);
+// True when `name` is a regular file (not a link) that is read-only: the
+// file create_own_file keeps with read_only_file::kept.
+bool is_read_only(const char* name);
+// True when `name` is a folder.
+bool is_folder(const char* name);
 // fclose; also deletes a file made by dos::tmpfile.
 int fclose(FILE* stream);
 
@@ -143,9 +148,13 @@ enum class folder_lock {
 // *holder says whose it is ("process 123 on HOST, by its lock file
 // KDLOCK.$$$"); otherwise it is left empty.
 folder_lock lock_current_folder(std::string* holder);
-// Deletes the temporary files that copy_file and tmpfile leave in the
-// current folder when a run ends before it could remove them. Only for a
-// process that holds the folder's lock: nobody else can be using them.
+// Deletes the temporary files that tmpfile leaves in the current folder
+// when a run ends before it could remove them (a kill, a crash): those
+// named "TMP<n>.$$$" that hold what a window saves, a screen area in
+// getimage's layout, and nothing else. Any other file of such a name is the
+// user's and stays; so do copy_file's leftovers, whose contents tell
+// nothing. Only for a process that holds the folder's lock: nobody else can
+// be using them.
 void remove_stale_temporaries();
 
 // Output to standard output, like printf; BEL bytes count as bells.

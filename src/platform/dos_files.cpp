@@ -30,6 +30,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_attributes.h"
+#include "platform/graphics.h"
 
 namespace {
 
@@ -147,17 +148,14 @@ constexpr std::string_view TEMPORARY_EXTENSION = ".$$$";
 
 std::string tmpfile_name(unsigned number) { return "TMP" + std::to_string(number) + std::string(TEMPORARY_EXTENSION); }
 
-// One of those names: the rest of what mkostemps or tmpfile fill in.
-bool is_temporary_name(std::string_view name) {
+// One of tmpfile's names: "TMP", a number tmpfile hands out, ".$$$".
+bool is_tmpfile_name(std::string_view name) {
     if (!name.ends_with(TEMPORARY_EXTENSION)) return false;
     name.remove_suffix(TEMPORARY_EXTENSION.size());
-    auto only = [](std::string_view text, int (*test)(int)) {
-        return std::all_of(text.begin(), text.end(), [test](char c) { return test(static_cast<unsigned char>(c)); });
-    };
-    if (name.starts_with("COPY")) return name.size() == 10 && only(name.substr(4), [](int c) { return isalnum(c); });
     if (!name.starts_with("TMP") || name.size() < 4 || name.size() > 8 || name[3] == '0') return false;
     const std::string_view number = name.substr(3);
-    return only(number, [](int c) { return isdigit(c); }) && std::stoul(std::string(number)) <= LAST_TMPFILE_NUMBER;
+    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           std::stoul(std::string(number)) <= LAST_TMPFILE_NUMBER;
 }
 
 // A name "COPYxxxxxx.$$$" created exclusively in `directory`; -1 on failure.
@@ -558,12 +556,22 @@ int fclose(FILE* stream) {
     return result;
 }
 
+bool is_read_only(const char* name) {
+    struct ::stat info;
+    return ::lstat(resolve_path(name).c_str(), &info) == 0 && S_ISREG(info.st_mode) && mode_is_read_only(info);
+}
+
+bool is_folder(const char* name) {
+    struct ::stat info;
+    return ::stat(resolve_path(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 FILE* create_own_file(const char* name, read_only_file read_only) {
     const std::string path = resolve_path(name);
-    struct ::stat info;
-    if (read_only == read_only_file::kept && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        refused_as_read_only(info))
+    if (read_only == read_only_file::kept && is_read_only(name)) {
+        errno = EACCES;
         return nullptr;
+    }
     // Only the name goes: a hard link's other names keep their file, a
     // symbolic link's target is not touched. Created exclusively, so that
     // whatever appears in between is never opened either.
@@ -627,11 +635,30 @@ folder_lock lock_current_folder(std::string* holder) {
     return take_lock_file(holder);
 }
 
+namespace {
+
+// What dos::tmpfile's user, a window, writes: a screen area of getimage's
+// layout, its width and height first, exactly imagesize bytes long.
+bool holds_saved_screen_area(const char* name) {
+    const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct ::stat info;
+    uint8_t header[4];
+    const bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::read(fd, header, sizeof header) == 4;
+    ::close(fd);
+    if (!read) return false;
+    const int width = header[0] | header[1] << 8, height = header[2] | header[3] << 8;
+    if (width < 1 || height < 1 || width > getmaxx() + 1 || height > getmaxy() + 1) return false;
+    return info.st_size == static_cast<off_t>(imagesize(0, 0, width - 1, height - 1));
+}
+
+}  // namespace
+
 void remove_stale_temporaries() {
     DIR* folder = ::opendir(".");
     if (!folder) return;
     while (const dirent* entry = ::readdir(folder))
-        if (is_temporary_name(entry->d_name)) ::unlink(entry->d_name);
+        if (is_tmpfile_name(entry->d_name) && holds_saved_screen_area(entry->d_name)) ::unlink(entry->d_name);
     ::closedir(folder);
 }
 

@@ -413,7 +413,11 @@ void tidy_history() {
                         kept_runs.end());
         dos::remove_folder(in_private(folder).c_str());
     }
-    // Files no step names: a change cut short before its record.
+    // Files no step names: a change cut short before its record; in the
+    // private folder itself, a record or mark cut short before its rename.
+    ffblk found;
+    for (int more = findfirst(in_private("*.*").c_str(), &found, 0); more == 0; more = findnext(&found))
+        if (found.ff_name != MARK_NAME) dos::unlink(in_private(found.ff_name).c_str());
     for (const kept_run& run : kept_runs) {
         ffblk found;
         const std::string pattern = in_run(run.folder, "*.*");

@@ -23,6 +23,9 @@
 constexpr const char* WORKING_COPY = "KDSUB.VOC";
 constexpr const char* CLIP_FILE = "CLPKEL.VOC";
 constexpr const char* SCRATCH_FILE = "KELDAR.$$$";
+// What a pass of reverse or filter writes, until it is finished and takes
+// the clip file's name.
+constexpr const char* PASS_FILE = "CLPKEL.$$$";
 // The folder of the session's undo history, made beside the working copy
 // so that keeping a replaced working copy is a rename.
 constexpr const char* HISTORY_FOLDER = "KDUNDO.$$$";

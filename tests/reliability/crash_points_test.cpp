@@ -135,6 +135,12 @@ void expect_nothing_lost(const fs::path& dir, const crash_case& c, const std::op
     if (saved && fs::exists(dir / c.saved_name)) {
         EXPECT_EQ(read_bytes(dir / c.saved_name), *saved);
     }
+    // A reverse or filter cut short leaves no clip file that passes for a
+    // whole one. (C writes its clip file in place.)
+    if (!c.command.starts_with("C") && fs::exists(dir / "CLPKEL.VOC")) {
+        const bytes clip = read_bytes(dir / "CLPKEL.VOC");
+        EXPECT_EQ(block_length(clip), clip.size() - 31) << "a clip file cut short";
+    }
     const run_result next = run_keldar(dir, {.args = {"OTHER"}, .keys = "{#18}SOUT{ENTER}Q"});
     ASSERT_EQ(next.status, 0) << next.out << next.err;
     if (next.trace_with("text 10 340 14 Unsaved ").empty()) {

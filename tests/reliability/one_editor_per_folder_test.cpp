@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -138,24 +139,73 @@ TEST(OneEditorPerFolder, ASecondEditorThereIsRefusedAndTheFirstGoesOnUnharmed) {
     EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"ONE.VOC", "TWO.VOC"}));
 }
 
-TEST(OneEditorPerFolder, StartUpRemovesOnlyTheTemporaryFilesOfEarlierRuns) {
-    temp_dir dir;
-    write_bytes(dir / "IN.VOC", one);
-    const std::vector<std::string> stale = {"COPYa1B2c3.$$$", "TMP1.$$$", "TMP65535.$$$"};
-    // Names the editor never makes.
-    const std::vector<std::string> kept = {"COPY.$$$", "COPYabcdefg.$$$", "TMP.$$$", "TMP0.$$$", "TMP01.$$$",
-                                           "TMP65536.$$$", "TMPX.$$$", "tmp1.$$$", "TMP1.VOC"};
-    for (const auto& names : {stale, kept})
-        for (const std::string& name : names) write_bytes(dir / name, {9});
-    fs::permissions(dir / "TMP1.$$$", fs::perms::owner_read);
+// What a window keeps in its TMPn.$$$ file: a screen area, width and
+// height first, as long as that area takes.
+bytes saved_screen_area(int width, int height) {
+    bytes area(6 + static_cast<size_t>((width + 7) / 8 * 4 * height), 0);
+    area[0] = static_cast<uint8_t>(width);
+    area[1] = static_cast<uint8_t>(width >> 8);
+    area[2] = static_cast<uint8_t>(height);
+    return area;
+}
 
-    const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "Q"});
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    std::vector<std::string> expected = kept;
-    expected.push_back("IN.VOC");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(list_dir(dir.path()), expected);
-    EXPECT_EQ(read_bytes(dir / "IN.VOC"), one);
+TEST(OneEditorPerFolder, StartUpRemovesOnlyTheEditorsOwnLeftoversAndOnlyOnceTheRecordingIsTaken) {
+    // Windows' files a killed run left, recognised by what they hold.
+    const std::map<std::string, bytes> stale = {{"TMP1.$$$", saved_screen_area(10, 5)},
+                                                {"TMP65535.$$$", saved_screen_area(600, 50)}};
+    // The user's, whatever their names: text where a window's file would
+    // be, a copy's name (its contents tell nothing), names the editor never
+    // makes, and a folder of the private folder's name in another case.
+    const std::map<std::string, bytes> users = {
+        {"TMP2.$$$", {'n', 'o', 't', 'e', 's'}}, {"TMP3.$$$", saved_screen_area(10, 5)},
+        {"COPYa1B2c3.$$$", {9}},                 {"COPY.$$$", {9}},
+        {"COPYabcdefg.$$$", {9}},                {"TMP.$$$", {9}},
+        {"TMP0.$$$", {9}},                       {"TMP01.$$$", {9}},
+        {"TMP65536.$$$", {9}},                   {"TMPX.$$$", {9}},
+        {"tmp1.$$$", {9}},                       {"TMP1.VOC", {9}}};
+    struct start_case {
+        std::string label;
+        std::string started_on;
+        bool users_private_folder;
+        int status;
+    };
+    const start_case cases[] = {
+        {"refused: no such file", "NOSUCH", false, 1},
+        {"refused: a private folder that is the user's", "IN", true, 1},
+        {"taken", "IN", false, 0},
+    };
+    for (const start_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", one);
+        std::map<std::string, bytes> files = users;
+        files.insert(stale.begin(), stale.end());
+        files["TMP3.$$$"].pop_back();  // one byte short of an area
+        for (const auto& [name, content] : files) write_bytes(dir / name, content);
+        fs::permissions(dir / "TMP1.$$$", fs::perms::owner_read);
+        if (c.users_private_folder) {
+            fs::create_directory(dir / "kdundo.$$$");
+            write_bytes(dir / "kdundo.$$$" / "MINE.VOC", one);
+        }
+
+        const run_result run = run_keldar(dir.path(), {.args = {c.started_on}, .keys = "Q"});
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        std::vector<std::string> expected = {"IN.VOC"};
+        for (const auto& [name, content] : files)
+            if (c.status != 0 || !stale.count(name)) expected.push_back(name);
+        if (c.users_private_folder) expected.push_back("kdundo.$$$");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(list_dir(dir.path()), expected);
+        for (const auto& [name, content] : files) {
+            if (fs::exists(dir / name)) {
+                EXPECT_EQ(read_bytes(dir / name), content) << name;
+            }
+        }
+        if (c.users_private_folder) {
+            EXPECT_EQ(list_dir(dir / "kdundo.$$$"), (std::vector<std::string>{"MINE.VOC"}));
+        }
+        EXPECT_EQ(read_bytes(dir / "IN.VOC"), one);
+    }
 }
 
 // Where the folder cannot be locked, the first editor's lock file keeps a

@@ -139,8 +139,8 @@ std::optional<signal_end> signal_once(const signal_case& c, const bytes& input) 
     if (c.when == moment::drawing && stop_once_open(child, "KDSUB.VOC")) {
         const long read = offset_in(child.pid(), "KDSUB.VOC");
         during = read >= 0 && read < static_cast<long>(input.size());
-    } else if (c.when == moment::reversing && stop_once_open(child, "CLPKEL.VOC")) {
-        const long written = offset_in(child.pid(), "CLPKEL.VOC");
+    } else if (c.when == moment::reversing && stop_once_open(child, "CLPKEL.$$$")) {
+        const long written = offset_in(child.pid(), "CLPKEL.$$$");
         during = written >= 0 && written < static_cast<long>(input.size()) - 1;
     } else if (c.when == moment::waiting_for_a_key && stop_once_open(child, "KDSUB.VOC")) {
         // Drawn to the end: the whole working copy has been read.
@@ -238,13 +238,13 @@ TEST(Signals, WhatIsKeptIsTheRecordingTheScreenShowed) {
         const int signal_number = std::array{SIGTERM, SIGINT, SIGHUP}[run % 3];
         const int delay_ms = std::uniform_int_distribution<int>(0, 300)(random);
         SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay_ms) + " ms");
-        temp_dir dir;
+        temp_dir dir, traces;
         write_bytes(dir / "IN.VOC", input);
         const fs::path player = stand_in_player(dir / "bin", "sleep 0.05\n");
         child_options options{.argv = {KELDAR_EXE, "IN"}, .dir = dir.path()};
         options.env = {{"KELDAR_VIDEO", "headless"},
                        {"KELDAR_KEYS", keys},
-                       {"KELDAR_TRACE", (dir / "TRACE").string()},
+                       {"KELDAR_TRACE", (traces / "TRACE").string()},
                        {"PATH", player.string() + ":/usr/bin:/bin"}};
         child_process child(options);
         // The moment is counted from the editor's start, once it traces:
@@ -257,11 +257,11 @@ TEST(Signals, WhatIsKeptIsTheRecordingTheScreenShowed) {
         EXPECT_EQ(read_bytes(dir / "IN.VOC"), input);
         // The main screen is drawn at the start and after each change, its
         // name first.
-        std::istringstream trace(read_text(dir / "TRACE"));
+        // A signal before the program could take it ends it at once.
+        std::istringstream trace(fs::exists(traces / "TRACE") ? read_text(traces / "TRACE") : "");
         size_t drawn = 0;
         for (std::string line; std::getline(trace, line);) drawn += line == "text 150 25 14 IN.VOC";
-        ASSERT_GE(drawn, 1u);
-        const size_t done = drawn - 1;
+        const size_t done = drawn > 0 ? drawn - 1 : 0;
         ASSERT_LT(done, shown.size());
         const fs::path kept = dir / "KDUNDO.$$$" / "REC1" / "WORK.VOC";
         if (done == 0) {
