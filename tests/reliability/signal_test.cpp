@@ -249,7 +249,7 @@ TEST(Signals, WhatIsKeptIsTheRecordingTheScreenShowed) {
         child_process child(options);
         // The moment is counted from the editor's start, once it traces:
         // loading its libraries takes a time of its own first.
-        ASSERT_TRUE(wait_for_file(dir / "TRACE", child));
+        ASSERT_TRUE(wait_for_file(traces / "TRACE", child));
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
         kill(child.pid(), signal_number);
         const child_result ended = child.wait(60);
@@ -257,8 +257,7 @@ TEST(Signals, WhatIsKeptIsTheRecordingTheScreenShowed) {
         EXPECT_EQ(read_bytes(dir / "IN.VOC"), input);
         // The main screen is drawn at the start and after each change, its
         // name first.
-        // A signal before the program could take it ends it at once.
-        std::istringstream trace(fs::exists(traces / "TRACE") ? read_text(traces / "TRACE") : "");
+        std::istringstream trace(read_text(traces / "TRACE"));
         size_t drawn = 0;
         for (std::string line; std::getline(trace, line);) drawn += line == "text 150 25 14 IN.VOC";
         const size_t done = drawn > 0 ? drawn - 1 : 0;
