@@ -44,6 +44,7 @@ struct sample_format {
 struct coded_range {
     uint64_t offset = 0;
     uint64_t length = 0;
+    std::span<const uint8_t> in_view = {};  // as much of it as the walk had read with the block's header
 };
 
 std::string unknown_coding(const char* field, uint32_t code) {
@@ -112,7 +113,7 @@ public:
             const std::span<const uint8_t> fields = head.subspan(
                 block_header_size,
                 static_cast<std::size_t>(std::min<uint64_t>({body_length, 12, head.size() - block_header_size})));
-            const bool read = read_block(pass, type, fields, body_start, body_length);
+            const bool read = read_block(pass, type, fields, head.subspan(block_header_size), body_start, body_length);
             if (unreadable()) break;
             if (!read) return "block at byte " + std::to_string(position) + ": " + error_;
             ++blocks;
@@ -145,15 +146,21 @@ private:
 
     // A block too short for its fixed fields contributes nothing.
     template <typename Pass>
-    bool read_block(Pass& pass, uint8_t type, std::span<const uint8_t> fields, uint64_t body_start,
-                    uint64_t body_length) {
+    bool read_block(Pass& pass, uint8_t type, std::span<const uint8_t> fields, std::span<const uint8_t> body,
+                    uint64_t body_start, uint64_t body_length) {
+        // The part of the body the walk has in view, from `from` on.
+        const auto part = [&](uint64_t from, uint64_t length) {
+            return coded_range{body_start + from, length,
+                               body.size() > from ? body.subspan(from, std::min<uint64_t>(body.size() - from, length))
+                                                  : std::span<const uint8_t>()};
+        };
         switch (type) {
             case sound_data:
                 if (body_length < 2) return true;
-                return read_sound_data(pass, fields[0], fields[1], {body_start + 2, body_length - 2});
+                return read_sound_data(pass, fields[0], fields[1], part(2, body_length - 2));
             case sound_continuation:
                 if (!last_sound_format_) return failure("sound continues with no sound before it");
-                pass.continuation(coded_range{body_start, body_length}, last_piece_silent_);
+                pass.continuation(part(0, body_length), last_piece_silent_);
                 last_piece_silent_ = false;
                 return true;
             case silence:
@@ -167,7 +174,7 @@ private:
             case typed_sound_data:
                 if (body_length < 12) return true;
                 return read_typed_sound(pass, le32(fields.data()), fields[4], fields[5], le16(fields.data() + 6),
-                                        {body_start + 12, body_length - 12});
+                                        part(12, body_length - 12));
             default:
                 // Markers, text, repeat start and end, and types unknown here.
                 return true;
@@ -297,9 +304,9 @@ struct survey {
 
     void sound_format(const sample_format& format) {
         // Block after block in one format, as most files are, is seen once.
-        if (any_sound_ && format.code == last_.code && format.channels == last_.channels &&
-            format.rate_hz == last_.rate_hz)
-            return;
+        if (!any_sound_ || !(format == last_)) new_sound_format(format);
+    }
+    void new_sound_format(const sample_format& format) {
         any_sound_ = true;
         last_ = format;
         any_piece = true;
@@ -405,24 +412,33 @@ private:
 
     void decode(coded_range samples) {
         fed_ = fed_ || samples.length > 0;
+        // A short block the walk has already read is taken as it saw it.
+        if (samples.in_view.size() == samples.length && samples.length <= coded_chunk) {
+            take_coded(samples.in_view);
+            return;
+        }
         for (uint64_t done = 0; done < samples.length;) {
             const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(samples.length - done, coded_chunk));
             const std::span<const uint8_t> coded = window_.at(samples.offset + done, want);
             if (coded.empty()) return;  // the walk sees the window's failure
-            std::span<const uint8_t> taken = coded.first(std::min(want, coded.size()));
+            const std::span<const uint8_t> taken = coded.first(std::min(want, coded.size()));
             done += taken.size();
-            if (passes_through() && in_.empty() && !odd_byte_ &&
-                (format_.code == coding::pcm_u8 || format_.code == coding::pcm_s16)) {
-                // Plain PCM as it is played: its whole frames go straight out.
-                const std::size_t whole = taken.size() >> format_.frame_shift() << format_.frame_shift();
-                put_pcm(taken.first(whole));
-                taken = taken.subspan(whole);
-                if (taken.empty()) continue;
-            }
-            decoded_.clear();
-            decoder_->decode(taken, decoded_);
-            take_decoded();
+            take_coded(taken);
         }
+    }
+
+    void take_coded(std::span<const uint8_t> coded) {
+        if (passes_through() && in_.empty() && !odd_byte_ &&
+            (format_.code == coding::pcm_u8 || format_.code == coding::pcm_s16)) {
+            // Plain PCM as it is played: its whole frames go straight out.
+            const std::size_t whole = coded.size() >> format_.frame_shift() << format_.frame_shift();
+            put_pcm(coded.first(whole));
+            coded = coded.subspan(whole);
+            if (coded.empty()) return;
+        }
+        decoded_.clear();
+        decoder_->decode(coded, decoded_);
+        take_decoded();
     }
 
     void take_decoded() {
