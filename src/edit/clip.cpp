@@ -25,6 +25,11 @@
 
 namespace {
 
+// The name typed last for the clip's Save.
+std::string cutname;
+// One byte of the clip copy on its way.
+uint8_t onebyte = 0;
+
 struct menu_piece {
     const char* text;
     int color;

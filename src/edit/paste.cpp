@@ -19,6 +19,11 @@
 
 namespace {
 
+// Kept from one P to the next: the column of the paste point, 40 at
+// start, and the name typed last.
+int16_t paste_x = 40;
+std::string pastename;
+
 constexpr const char* MARK_PROMPT = "Move to BEG. Hit spacebar when done or Q to quit. R changes Keyboard rate";
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Program-wide state. The command loop owns it; the commands share it
-// under these names.
+// under these names. What one command alone keeps between its runs lives
+// in its own file: the clip's cutname and onebyte in edit/clip.cpp, paste's
+// paste_x and pastename in edit/paste.cpp.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +15,6 @@ extern uint8_t sound_header[32];    // the working copy's first 32 bytes as last
 extern uint8_t sound_buffer[1000];  // one chunk of samples for the drawing
 extern std::string filename;        // the file being edited, as shown on the main screen; empty
                                     // until the first Load of a start without a file
-extern std::string cutname;         // name typed for the clip save
-extern std::string pastename;       // name typed for paste
 extern dos::file_status info;       // filled by the last dos::stat
 extern int32_t filesize;            // size of the working copy at the last drawing
 extern int32_t numread;             // count of the last read; the drawing's stop signal
@@ -28,6 +28,4 @@ extern float time_scale;            // columns per plotted step
 extern int16_t sampling_rate;       // the time-constant byte as last shown
 extern int16_t cut_x1;              // start column of the marked region
 extern int16_t cut_x2;              // end column of the marked region
-extern int16_t paste_x;             // column of the paste point
 extern int16_t done;                // set by Q to end the command loop
-extern uint8_t onebyte;             // one byte of the clip copy
