@@ -73,4 +73,32 @@ TEST(IncludeOrder, AnIncludeUpwardsOrOutsideTheLayersIsNamed) {
     }
 }
 
+// Each library has a floor of its own: sound stands on voc and quiet, voc
+// above names.
+TEST(IncludeOrder, TheLibrariesStandOnFloorsOfTheirOwn) {
+    struct floor_case {
+        const char* path;
+        const char* text;
+        bool passes;
+    };
+    const floor_case cases[] = {
+        {"lib/sound/sound_file.cpp", "#include \"voc/voice_reader.h\"\n#include \"quiet/quiet_stderr.h\"\n", true},
+        {"lib/voc/voice_reader.cpp", "#include \"names/utf8.h\"\n", true},
+        {"lib/names/utf8.cpp", "#include \"voc/voice_reader.h\"\n", false},
+        {"lib/voc/voice_reader.h", "#include \"sound/sound_file.h\"\n", false},
+    };
+    for (const floor_case& c : cases) {
+        source_tree tree;
+        tree.add("lib/sound/sound_file.h", "");
+        tree.add("lib/voc/voice_reader.h", "");
+        tree.add("lib/quiet/quiet_stderr.h", "");
+        tree.add(c.path, c.text);
+        const child_result result = tree.check();
+        EXPECT_EQ(result.status, c.passes ? 0 : 1) << c.path << result.out;
+        if (!c.passes) {
+            EXPECT_NE(result.out.find(c.path), std::string::npos) << result.out;
+        }
+    }
+}
+
 }  // namespace
