@@ -5,6 +5,7 @@
 // working copy after a save.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -317,6 +318,63 @@ TEST(Save, EverySaveReachesAnyFolderAndKeepsWhatTheFileWas) {
             }
         }
     }
+}
+
+// A save whose folder cannot be flushed afterwards is not known to be on the
+// disk: it says so as an error, though the recording is under the name now,
+// and the commands after it work on the saved file, as after any save.
+TEST(Save, ASaveNotKnownToBeOnTheDiskIsAnErrorAndStillTheSavedFile) {
+    struct unflushed_case {
+        const char* what;
+        std::string keys;
+        std::string error;
+        std::string saved_as;
+        bytes saved;
+    };
+    const unflushed_case cases[] = {
+        {"S", "SNEW{ENTER}" + then_edit, save_error, "NEW.VOC", frogs},
+        {"the clip's Save", "C  SPART{ENTER} " + then_edit,
+         "text 10 340 14 Error renaming tmp file. Duplicate file? Hit any key to continue.", "PART.VOC",
+         clip_of(frogs, 40, 50)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir dir;
+        write_bytes(dir / "FROGS.VOC", frogs);
+        run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = c.keys, .env = with_folder_flush_failing()});
+        ASSERT_EQ(run.status, 3) << run.err;
+        EXPECT_EQ(run.trace_with(c.error).size(), 1u);
+        EXPECT_TRUE(run.trace_with(done_saving).empty());
+        EXPECT_EQ(read_bytes(dir / c.saved_as), c.saved);
+        EXPECT_FALSE(fs::exists(dir / "CLPKEL.VOC"));
+        EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), reversed(frogs));
+    }
+}
+
+// A save that fails at its rename leaves the working copy as it was, not
+// with the mode and attributes of the file it was to replace.
+TEST(Save, ARenameThatFailsGivesTheWorkingCopyBackWhatItWas) {
+    temp_dir dir;
+    write_bytes(dir / "FROGS.VOC", frogs);
+    fs::create_directory(dir / "SUB");
+    write_bytes(dir / "SUB" / "OLD.VOC", old_file);
+    ASSERT_EQ(::chmod((dir / "SUB" / "OLD.VOC").c_str(), 0606), 0);
+    ASSERT_EQ(::setxattr((dir / "SUB" / "OLD.VOC").c_str(), "user.origin", "field", 5, 0), 0);
+    give_to_nobody(dir.path());
+    // The unprivileged user may write the file but not its folder.
+    ASSERT_EQ(::chmod((dir / "SUB").c_str(), 0555), 0);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    run_result run = run_as(false, dir.path(), {.args = {"FROGS"}, .keys = "SSUB\\OLD{ENTER}Y"});
+    ASSERT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(status_story(run),
+              (std::vector<std::string>{prompt, question, saving, save_error, "sleep 2", "sleep 2"}));
+    EXPECT_EQ(read_bytes(dir / "SUB" / "OLD.VOC"), old_file);
+    EXPECT_EQ(read_bytes(dir / "KDSUB.VOC"), frogs);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "KDSUB.VOC").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+    EXPECT_LT(::getxattr((dir / "KDSUB.VOC").c_str(), "user.origin", nullptr, 0), 0);
 }
 
 }  // namespace

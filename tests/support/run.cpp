@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "support/child_process.h"
 #include "voice/view.h"
@@ -123,12 +124,24 @@ run_result run_as(bool as_root, const fs::path& dir, run_options options) {
     return run_keldar(dir, options);
 }
 
-std::map<std::string, std::string> with_flock_failing(std::map<std::string, std::string> env) {
-    env["LD_PRELOAD"] = KELDAR_FLOCK_FAILS;
+namespace {
+
+std::map<std::string, std::string> with_preloaded(const char* stand_in, std::map<std::string, std::string> env) {
+    env["LD_PRELOAD"] = stand_in;
     // A sanitized build wants its own runtime loaded first.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     env["ASAN_OPTIONS"] = (sanitizer ? std::string(sanitizer) + ":" : "") + "verify_asan_link_order=0";
     return env;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> with_flock_failing(std::map<std::string, std::string> env) {
+    return with_preloaded(KELDAR_FLOCK_FAILS, std::move(env));
+}
+
+std::map<std::string, std::string> with_folder_flush_failing(std::map<std::string, std::string> env) {
+    return with_preloaded(KELDAR_FOLDER_FLUSH_FAILS, std::move(env));
 }
 
 std::string limit_toggle_script(size_t limit) {

@@ -55,6 +55,9 @@ run_result run_as(bool as_root, const fs::path& dir, run_options options);
 // Settings that make every flock of the editor fail as on a file system
 // without flock (through LD_PRELOAD), added to `env`.
 std::map<std::string, std::string> with_flock_failing(std::map<std::string, std::string> env = {});
+// Settings that make the editor's flush of a folder (fsync of it, syncfs)
+// fail with EIO, as a failing disk's would, added to `env`.
+std::map<std::string, std::string> with_folder_flush_failing(std::map<std::string, std::string> env = {});
 
 // The bundled sample recording.
 fs::path sample_voc();
