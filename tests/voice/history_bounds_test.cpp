@@ -94,4 +94,36 @@ TEST_F(history_bounds_test, ARecordingLargerThanTheBoundCannotBeUndone) {
     EXPECT_EQ(kept_recordings(), 0u);
 }
 
+TEST_F(history_bounds_test, AKeptRecordingsStepsGoFirstAndTheRecordingItselfNever) {
+    // A run that ends with two changes unsaved, any way but Q.
+    open_working_copy(recording(1, 1000));
+    change_to(recording(2, 1000));
+    change_to(recording(3, 1000));
+    close_working_copy();
+    keep_history();
+    const fs::path kept = dir / HISTORY_FOLDER / "REC1";
+    ASSERT_EQ(list_dir(kept), (std::vector<std::string>{"1.VOC", "2.VOC", "RECORD", "WORK.VOC"}));
+
+    // The next run in the folder; its start-up makes its working copy anew.
+    std::string refusal;
+    ASSERT_TRUE(start_history(&refusal)) << refusal;
+    fs::remove(dir / WORKING_COPY);
+    open_working_copy(recording(5, 1000));
+    tidy_history();
+    limit_history({.steps = 32, .bytes = 2 * 1033 + 500});
+    change_to(recording(6, 1000));
+    // Room for two kept recordings: the kept run's oldest step went first.
+    EXPECT_EQ(list_dir(kept), (std::vector<std::string>{"2.VOC", "RECORD", "WORK.VOC"}));
+    change_to(recording(7, 1000));
+    EXPECT_EQ(list_dir(kept), (std::vector<std::string>{"RECORD", "WORK.VOC"}));
+    // Then this run's own oldest; the kept recording stays whatever comes.
+    change_to(recording(8, 1000));
+    change_to(recording(9, 1000));
+    EXPECT_EQ(read_bytes(kept / "WORK.VOC"), recording(3, 1000));
+
+    recover_kept();
+    EXPECT_EQ(working_copy(), recording(3, 1000));
+    EXPECT_EQ(filename, "IN.VOC");
+}
+
 }  // namespace
