@@ -43,6 +43,8 @@ bool resample_into(FILE* clip, resampler& pass, int64_t count, int row, bool& ta
     std::vector<float> input, output;
     std::vector<uint8_t> samples;
     auto write_out = [&] {
+        // A step that gave no samples writes nothing: fwrite takes no empty buffer.
+        if (output.empty()) return;
         samples.resize(output.size());
         std::transform(output.begin(), output.end(), samples.begin(), to_eight_bits);
         output.clear();
