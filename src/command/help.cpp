@@ -51,6 +51,8 @@ constexpr help_line more_key_lines[] = {
     {nullptr, "In the window"},
     {"Esc", "stop the player while it plays"},
     {"Alt+Enter", "full screen on and off"},
+    {"Wheel", "zoom in and out by 2 around the pointer"},
+    {"Right drag", "move a zoomed view with the pointer"},
     {nullptr, "Switches after the file name (keldar FILE /S2 /A4)"},
     {"/Sn", "vertical scale factor (default 1; .0001 to 10)"},
     {"/An", "accuracy: samples per plotted step (default 10; 1-100)"},

@@ -194,6 +194,22 @@ void on_zoomed_view(void (*command)()) {
     if (shown_span.zoomed) on_working_copy(command);
 }
 
+// The mouse on the main screen. A click there means nothing: only marking
+// places things where it clicks.
+void mouse_command(const mouse_action& action) {
+    switch (action.kind) {
+        case mouse_action::wheel:
+            if ((action.notches > 0 || shown_span.zoomed) && ensure_working_copy())
+                zoom_view_at(action.notches, action.x);
+            break;
+        case mouse_action::right_drag:
+            if (shown_span.zoomed && ensure_working_copy()) drag_view(action.x, action.to_x);
+            break;
+        case mouse_action::drag:
+        case mouse_action::click: break;
+    }
+}
+
 void quit_from_outside() {
     // A reverse or filter cut short here would leave a clip file whose
     // header does not match it.
@@ -207,7 +223,13 @@ int command_loop() {
     while (done == 0) {
         show_title();
         int extended = 0;
-        int key = std::toupper(getch()) & 0xff;
+        mouse_action mouse;
+        const int read = getch_or_mouse(&mouse);
+        if (read == MOUSE_INPUT) {
+            mouse_command(mouse);
+            continue;
+        }
+        int key = std::toupper(read) & 0xff;
         switch (key) {
             case KEY_EXTENDED: extended = getch(); break;
             case 'H': on_working_copy([] { play(WORKING_COPY); }); break;

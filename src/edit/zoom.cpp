@@ -1,7 +1,9 @@
 #include "edit/zoom.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/graphics.h"
 #include "state/globals.h"
@@ -88,6 +90,29 @@ void scroll_view(scroll_step step) {
         case scroll_step::to_start: by = -shown_span.first_sample; break;
         case scroll_step::to_end: by = recording_samples(); break;
     }
+    const view_span span = scrolled_span(shown_span, by);
+    if (span.first_sample != shown_span.first_sample) show_span(span, marker_position());
+}
+
+void zoom_view_at(int notches, int column) {
+    const bool in = notches > 0;
+    if (!in && !shown_span.zoomed) return;
+    // The sample under the pointer stays under it, however far the wheel turns.
+    const int64_t pointed = column_position(shown_view, column);
+    view_span span = shown_span;
+    for (int turned = 0; turned < std::abs(notches); ++turned)
+        span = zoomed_span(span, recording_samples(), in, pointed, column);
+    if (!span.zoomed && !shown_span.zoomed) return;  // too short to zoom into
+    if (span.zoomed == shown_span.zoomed && span.first_sample == shown_span.first_sample &&
+        span.samples == shown_span.samples)
+        return;  // as far in as the view goes
+    show_span(span, marker_position());
+}
+
+void drag_view(int from_column, int to_column) {
+    if (!shown_span.zoomed) return;
+    // The samples under the pointer go with it.
+    const auto by = static_cast<int64_t>(std::llround((from_column - to_column) * samples_per_column(shown_view)));
     const view_span span = scrolled_span(shown_span, by);
     if (span.first_sample != shown_span.first_sample) show_span(span, marker_position());
 }

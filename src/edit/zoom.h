@@ -9,6 +9,12 @@
 void zoom_view(bool in);
 void show_whole_recording();
 
+// The mouse in the window: the wheel zooms by 2 a notch (`notches` more
+// than 0 zooms in) keeping the sample under `column` there; a drag with the
+// right button from one column to another moves the samples with it.
+void zoom_view_at(int notches, int column);
+void drag_view(int from_column, int to_column);
+
 enum class scroll_step { eighth_back, eighth_on, view_back, view_on, to_start, to_end };
 void scroll_view(scroll_step step);
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ namespace {
 std::vector<uint8_t> ring(256);
 std::size_t ring_head = 0;
 std::size_t ring_tail = 0;
+
+// Mouse actions not yet read. Only the waits that take them
+// (getch_or_mouse) act on them; any other wait for a key throws them away,
+// as the DOS program, which had no mouse, would never have seen them.
+std::deque<mouse_action> mouse_actions;
 
 bool keyboard_ready = false;
 
@@ -59,7 +65,7 @@ void push_window_key(uint8_t code, uint8_t second_code) {
 
 // The window's keys come here from program start on.
 [[maybe_unused]] const bool keyboard_connected =
-    (display_connect_keyboard(push_window_key, console_request_quit), true);
+    (display_connect_keyboard(push_window_key, console_request_quit, console_push_mouse), true);
 
 bool script_active() { return key_source && key_source->active(); }
 
@@ -74,8 +80,11 @@ void ensure_keyboard() {
     if (!keyboard_ready) set_up_keyboard();
 }
 
-// Blocks until a code is in the buffer, keeping the screen up to date.
-void wait_for_key() {
+bool input_waiting(bool mouse_wanted) { return ring_head != ring_tail || (mouse_wanted && !mouse_actions.empty()); }
+
+// Blocks until a code is in the buffer, or with `mouse_wanted` a mouse
+// action is waiting, keeping the screen up to date.
+void wait_for_input(bool mouse_wanted) {
     display_flush();
     if (script_active()) {
         if (!key_source->press_next()) key_source->run_out();
@@ -83,7 +92,7 @@ void wait_for_key() {
     }
     // Without a window nothing can arrive but a quit request; the wait
     // does not spin meanwhile.
-    while (ring_head == ring_tail) {
+    while (!input_waiting(mouse_wanted)) {
         display_wait(50);
         display_service();
         console_check_quit();
@@ -105,15 +114,33 @@ int ansi_colour(int dos_colour) {
 
 void request_quit_on_signal(int) { console_request_quit(); }
 
+int read_code() {
+    int code = ring[ring_head++ & (ring.size() - 1)];
+    trace_line("key %d", code);
+    return code;
+}
+
 }  // namespace
 
 int getch() {
     ensure_keyboard();
     console_check_quit();
-    if (ring_head == ring_tail) wait_for_key();
-    int code = ring[ring_head++ & (ring.size() - 1)];
-    trace_line("key %d", code);
-    return code;
+    for (;;) {
+        // No mouse action is for this wait, one pressed by the script included.
+        mouse_actions.clear();
+        if (ring_head != ring_tail) return read_code();
+        wait_for_input(false);
+    }
+}
+
+int getch_or_mouse(mouse_action* action) {
+    ensure_keyboard();
+    console_check_quit();
+    while (!input_waiting(true)) wait_for_input(true);
+    if (ring_head != ring_tail) return read_code();
+    *action = mouse_actions.front();
+    mouse_actions.pop_front();
+    return MOUSE_INPUT;
 }
 
 bool console_wait_for_key(int timeout_ms) {
@@ -231,9 +258,21 @@ void console_push_key(uint8_t code, uint8_t second_code) {
     push_code(second_code);
 }
 
+void console_push_mouse(const mouse_action& action) {
+    ensure_keyboard();
+    switch (action.kind) {
+        case mouse_action::click: trace_line("mouse click %d %d", action.x, action.y); break;
+        case mouse_action::drag: trace_line("mouse drag %d %d %d", action.x, action.to_x, action.y); break;
+        case mouse_action::wheel: trace_line("mouse wheel %d %d %d", action.notches, action.x, action.y); break;
+        case mouse_action::right_drag: trace_line("mouse rdrag %d %d %d", action.x, action.to_x, action.y); break;
+    }
+    mouse_actions.push_back(action);
+}
+
 void console_flush_keys() {
     ensure_keyboard();
     ring_head = ring_tail;
+    mouse_actions.clear();
 }
 
 bool console_take_escape() {

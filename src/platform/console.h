@@ -10,9 +10,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/mouse.h"
+
 // Waits for a key code and returns it (0-255), unechoed. This is where a
 // key script is pressed, the screen presented and a pending quit carried out.
+// Mouse actions waiting are thrown away: only getch_or_mouse reads them.
 int getch();
+// What getch_or_mouse returns for a mouse action.
+constexpr int MOUSE_INPUT = -1;
+// Like getch, but a mouse action in the window (or the key script's) ends
+// the wait too: then MOUSE_INPUT, with the action in *action. A key waiting
+// comes first.
+int getch_or_mouse(mouse_action* action);
 // Waits up to timeout_ms for a key without taking it, the screen kept up to
 // date; true when one is waiting. A key script's next key is there at once.
 bool console_wait_for_key(int timeout_ms);
@@ -43,7 +52,11 @@ void gotoxy(int x, int y);
 // Appends codes to the keyboard buffer (a key press from the window).
 void console_push_key(uint8_t code);
 void console_push_key(uint8_t code, uint8_t second_code);
-// Throws away everything waiting in the keyboard buffer.
+// A mouse action from the window or the key script; traced as
+// "mouse click X Y", "mouse drag X TO_X Y", "mouse wheel N X Y" or
+// "mouse rdrag X TO_X Y".
+void console_push_mouse(const mouse_action& action);
+// Throws away everything waiting in the keyboard buffer, mouse actions too.
 void console_flush_keys();
 // Takes the first Esc (27) out of the keyboard buffer, leaving the other
 // codes waiting in their order; false when there is none. Used while the

@@ -53,6 +53,7 @@ const display_backend* find_backend(const char* name) {
 // console (display_connect_keyboard).
 void (*keyboard_push_key)(uint8_t code, uint8_t second_code) = nullptr;
 void (*keyboard_request_quit)() = nullptr;
+void (*keyboard_push_mouse)(const mouse_action& action) = nullptr;
 
 void push_key(uint8_t code, uint8_t second_code) {
     if (keyboard_push_key) keyboard_push_key(code, second_code);
@@ -62,7 +63,11 @@ void request_quit() {
     if (keyboard_request_quit) keyboard_request_quit();
 }
 
-const display_host host = {push_key, request_quit, ega_palette};
+void push_mouse(const mouse_action& action) {
+    if (keyboard_push_mouse) keyboard_push_mouse(action);
+}
+
+const display_host host = {push_key, request_quit, ega_palette, push_mouse};
 
 // The window module, beside the executable (the build folder) or in the
 // module folder of the installed layout. Loaded once and kept: SDL may
@@ -109,9 +114,11 @@ void present_if_changed() {
 
 }  // namespace
 
-void display_connect_keyboard(void (*push_key)(uint8_t code, uint8_t second_code), void (*request_quit)()) {
+void display_connect_keyboard(void (*push_key)(uint8_t code, uint8_t second_code), void (*request_quit)(),
+                              void (*push_mouse)(const mouse_action& action)) {
     keyboard_push_key = push_key;
     keyboard_request_quit = request_quit;
+    keyboard_push_mouse = push_mouse;
 }
 
 void display_register(const display_backend* backend) {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/mouse.h"
+
 struct display_backend {
     const char* name;
     // Opens the screen; false with a reason when none can be had.
@@ -18,8 +20,8 @@ struct display_backend {
     void (*close)();
     // Shows the 640 x 350 colour-number framebuffer.
     void (*present)(const uint8_t* framebuffer);
-    // Moves pending window events (keys, close, resize) into the keyboard
-    // buffer and the quit flag. Must be cheap when nothing is pending.
+    // Moves pending window events (keys, mouse actions, close, resize) into
+    // the keyboard buffer and the quit flag. Must be cheap when nothing is pending.
     void (*pump)();
     // Blocks until input arrives or timeout_ms passes, keeping the window
     // responsive meanwhile; where no input can arrive, for timeout_ms or
@@ -42,13 +44,14 @@ struct display_backend {
 // Makes a backend available under its name.
 void display_register(const display_backend* backend);
 
-// Where a window's keys and its close go: the console's keyboard, which
-// hands itself over at program start. A key press is a code, or 0 and the
-// key's second code; the close ends the program as Q does.
-void display_connect_keyboard(void (*push_key)(uint8_t code, uint8_t second_code), void (*request_quit)());
+// Where a window's keys, its mouse actions and its close go: the console's
+// keyboard, which hands itself over at program start. A key press is a
+// code, or 0 and the key's second code; the close ends the program as Q does.
+void display_connect_keyboard(void (*push_key)(uint8_t code, uint8_t second_code), void (*request_quit)(),
+                              void (*push_mouse)(const mouse_action& action));
 
 // What a backend module may call in the program: the keyboard buffer, the
-// quit request and the palette. A module sees nothing else of it.
+// mouse, the quit request and the palette. A module sees nothing else of it.
 struct display_host {
     // A key press: a code, or 0 and the key's second code.
     void (*push_key)(uint8_t code, uint8_t second_code);
@@ -56,6 +59,8 @@ struct display_host {
     void (*request_quit)();
     // The 16 EGA colours as 0xRRGGBB.
     const uint32_t* palette;
+    // A mouse action on the screen's picture, once its button is let go.
+    void (*push_mouse)(const mouse_action& action);
 };
 
 // The one symbol a backend module exports: hands over the module's backend.

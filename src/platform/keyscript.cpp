@@ -72,6 +72,70 @@ bool brace_codes(const std::string& name, std::vector<uint8_t>* codes) {
     return true;
 }
 
+// A whole number from `lowest` to `highest`, in decimal digits with an
+// optional minus sign, the whole of `text`.
+bool whole_number(const std::string& text, int lowest, int highest, int* value) {
+    const std::size_t digits_at = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() == digits_at || text.size() - digits_at > 4 ||
+        text.find_first_not_of("0123456789", digits_at) != std::string::npos)
+        return false;
+    *value = std::stoi(text);
+    return *value >= lowest && *value <= highest;
+}
+
+struct mouse_spelling {
+    const char* name;
+    mouse_action::kind_type kind;
+    const char* arguments;  // as the error message names them
+};
+
+const mouse_spelling mouse_spellings[] = {
+    {"CLICK", mouse_action::click, "a column"},
+    {"DRAG", mouse_action::drag, "two columns"},
+    {"WHEEL", mouse_action::wheel, "a number of notches and a column"},
+    {"RDRAG", mouse_action::right_drag, "two columns"},
+};
+
+const mouse_spelling* mouse_spelling_of(const std::string& name) {
+    for (const auto& spelling : mouse_spellings) {
+        const std::string word = spelling.name;
+        if (name == word || name.rfind(word + " ", 0) == 0) return &spelling;
+    }
+    return nullptr;
+}
+
+// The mouse action a brace names ("DRAG 100 200"); false with a message
+// when its numbers are wrong.
+bool parse_mouse_action(const std::string& name, const mouse_spelling& spelling, mouse_action* action,
+                        std::string* error) {
+    std::vector<std::string> numbers;
+    for (std::size_t at = std::strlen(spelling.name); at < name.size();) {
+        if (name[at] == ' ') {
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(name.find(' ', at), name.size());
+        numbers.push_back(name.substr(at, end - at));
+        at = end;
+    }
+    const int last_column = 639;
+    action->kind = spelling.kind;
+    action->y = SCRIPT_MOUSE_ROW;
+    bool right = false;
+    if (spelling.kind == mouse_action::click)
+        right = numbers.size() == 1 && whole_number(numbers[0], 0, last_column, &action->x);
+    else if (spelling.kind == mouse_action::wheel)
+        right = numbers.size() == 2 && whole_number(numbers[0], -99, 99, &action->notches) && action->notches != 0 &&
+                whole_number(numbers[1], 0, last_column, &action->x);
+    else
+        right = numbers.size() == 2 && whole_number(numbers[0], 0, last_column, &action->x) &&
+                whole_number(numbers[1], 0, last_column, &action->to_x);
+    if (!right)
+        *error = "has {" + name + "}, but " + spelling.name + " takes " + spelling.arguments +
+                 " (columns 0 to 639, notches -99 to 99 and not 0)";
+    return right;
+}
+
 // The longest {WAIT}: an hour.
 constexpr int LONGEST_WAIT_MS = 3'600'000;
 
@@ -85,7 +149,9 @@ bool installed = false;
 std::optional<std::chrono::steady_clock::time_point> wait_over;
 
 void press(const script_step& step) {
-    if (step.codes.size() == 2)
+    if (step.kind == script_step::mouse)
+        console_push_mouse(step.action);
+    else if (step.codes.size() == 2)
         console_push_key(step.codes[0], step.codes[1]);
     else
         console_push_key(step.codes[0]);
@@ -165,6 +231,13 @@ bool parse_key_script(const std::string& text, std::vector<script_step>* steps, 
             script_step step;
             step.kind = script_step::wait;
             step.milliseconds = milliseconds;
+            steps->push_back(std::move(step));
+        } else if (const mouse_spelling* spelling = mouse_spelling_of(name)) {
+            if (with_previous) return fail("has {~} before a mouse action, not before a key");
+            script_step step;
+            step.kind = script_step::mouse;
+            std::string wrong;
+            if (!parse_mouse_action(name, *spelling, &step.action, &wrong)) return fail(wrong);
             steps->push_back(std::move(step));
         } else {
             std::vector<uint8_t> codes;

@@ -8,6 +8,13 @@
 // back for that many milliseconds of real time once the script reaches it,
 // so that a key can come while something plays.
 //
+// Mouse actions, as the window reports them, on the waveform's middle row:
+// {CLICK x} the left button pressed and let go at column x, {DRAG x1 x2}
+// pressed at x1 and let go at x2, {RDRAG x1 x2} the same with the right
+// button, {WHEEL n x} the wheel turned n notches over column x (more than 0
+// away from the user). Columns run from 0 to 639; n from -99 to 99, not 0.
+// A mouse action is pressed when the program waits for a key, like a key.
+//
 // The script is UTF-8: a character beyond ASCII is the key of its
 // code-page-437 code ("é" is 130); one that code page lacks, or bytes that
 // are not UTF-8, make the script malformed. Brace names are upper case.
@@ -17,12 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/mouse.h"
+
 struct script_step {
-    enum kind_type { key, shot, wait } kind = key;
+    enum kind_type { key, shot, wait, mouse } kind = key;
     std::vector<uint8_t> codes;  // key: one code, or 0 and a second code
     bool with_previous = false;  // key: preceded by {~}
     std::string path;            // shot: where to write the PNG
     int milliseconds = 0;        // wait: how long
+    mouse_action action;         // mouse: what the mouse does
 };
 
 // Parses a script; false with a message for a malformed one.

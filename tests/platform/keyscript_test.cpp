@@ -11,7 +11,20 @@ namespace {
 
 // A parsed script written compactly: each step's codes joined by commas, a
 // leading "~" for {~}, "shot:" and the path for a screenshot, "wait:" and
-// the milliseconds for a wait.
+// the milliseconds for a wait, "click:x", "drag:x-to", "rdrag:x-to" and
+// "wheel:n@x" for the mouse (every mouse action on the waveform's middle row).
+std::string mouse_written(const mouse_action& action) {
+    std::string text = action.y == SCRIPT_MOUSE_ROW ? "" : "row " + std::to_string(action.y) + " ";
+    const std::string x = std::to_string(action.x), to = std::to_string(action.to_x);
+    switch (action.kind) {
+        case mouse_action::click: return text + "click:" + x;
+        case mouse_action::drag: return text + "drag:" + x + "-" + to;
+        case mouse_action::right_drag: return text + "rdrag:" + x + "-" + to;
+        case mouse_action::wheel: return text + "wheel:" + std::to_string(action.notches) + "@" + x;
+    }
+    return text;
+}
+
 std::string written(const std::vector<script_step>& steps) {
     std::string text;
     for (const auto& step : steps) {
@@ -22,6 +35,10 @@ std::string written(const std::vector<script_step>& steps) {
         }
         if (step.kind == script_step::wait) {
             text += "wait:" + std::to_string(step.milliseconds);
+            continue;
+        }
+        if (step.kind == script_step::mouse) {
+            text += mouse_written(step.action);
             continue;
         }
         if (step.with_previous) text += '~';
@@ -84,6 +101,12 @@ const parse_case well_formed[] = {
     {"{WAIT 250}", "wait:250"},
     {" {WAIT 0}{ESC}", "32 wait:0 27"},
     {"a{~}b{WAIT 3600000}{SHOT x.png}", "97 ~98 wait:3600000 shot:x.png"},
+    {"{CLICK 0}{CLICK 639}", "click:0 click:639"},
+    {"C{DRAG 120 80}R", "67 drag:120-80 82"},
+    {"{DRAG  5   5 }", "drag:5-5"},
+    {"{RDRAG 600 10}", "rdrag:600-10"},
+    {"{WHEEL 3 320}{WHEEL -99 0}{WHEEL 99 639}", "wheel:3@320 wheel:-99@0 wheel:99@639"},
+    {"{DRAG 1 2}{~}q", "drag:1-2 ~113"},
     // Beyond ASCII: the code-page-437 code of the character.
     {"\u00C7", "128"},
     {"\u00E9t\u00E9", "130 116 130"},
@@ -130,6 +153,19 @@ const error_case malformed[] = {
     {"{WAIT 99999999999}", "{WAIT 99999999999}"},
     {"a{~}{WAIT 5}b", "{~} without a key after it"},
     {"{WAIT 5}{~}a", "{~} after a {WAIT}"},
+    {"{CLICK}", "{CLICK}, but CLICK takes a column"},
+    {"{CLICK 640}", "columns 0 to 639"},
+    {"{CLICK -1}", "{CLICK -1}"},
+    {"{CLICK 1 2}", "{CLICK 1 2}"},
+    {"{DRAG 100}", "DRAG takes two columns"},
+    {"{DRAG 1.5 3}", "{DRAG 1.5 3}"},
+    {"{RDRAG 1 2 3}", "RDRAG takes two columns"},
+    {"{WHEEL 0 100}", "notches -99 to 99 and not 0"},
+    {"{WHEEL 100 100}", "{WHEEL 100 100}"},
+    {"{WHEEL 2}", "WHEEL takes a number of notches and a column"},
+    {"{WHEEL - 2}", "{WHEEL - 2}"},
+    {"{DRAGS 1 2}", "unknown key {DRAGS 1 2}"},
+    {"a{~}{CLICK 5}", "{~} before a mouse action"},
     {"\xff", "not valid UTF-8 at byte 0"},
     {"ab\xc3", "not valid UTF-8 at byte 2"},
     {"\xc3(", "not valid UTF-8"},
@@ -173,6 +209,42 @@ TEST(KeyScriptWait, HoldsTheNextKeyBackUntilItIsOver) {
         std::vector<int> pressed;
         while (kbhit()) pressed.push_back(getch());
         EXPECT_EQ(pressed, c.pressed);
+        keyscript_uninstall();
+        console_flush_keys();
+    }
+}
+
+// A mouse action comes where the program waits for a key, as a key does;
+// getch_or_mouse reads it, and a plain getch, which no mouse action is
+// for, throws it away and waits for the key after it.
+TEST(KeyScriptMouse, OnlyTheWaitsThatTakeTheMouseReadIt) {
+    struct mouse_case {
+        const char* script;
+        bool mouse_taken;
+        const char* read;  // each read's key code, or the action as written above
+    };
+    const mouse_case cases[] = {
+        {"{CLICK 5}a{DRAG 1 2}b", true, "click:5 97 drag:1-2 98"},
+        {"{WHEEL -2 7}{RDRAG 9 3}", true, "wheel:-2@7 rdrag:9-3"},
+        {"{CLICK 5}a{DRAG 1 2}{WHEEL 1 1}b", false, "97 98"},
+        // A key pressed together with the action comes first.
+        {"{DRAG 1 2}{~}q", true, "113 drag:1-2"},
+    };
+    for (const mouse_case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::vector<script_step> steps;
+        std::string error;
+        ASSERT_TRUE(parse_key_script(c.script, &steps, &error)) << error;
+        keyscript_install(steps);
+        std::string read;
+        for (std::size_t keys = 0; keys < steps.size(); ++keys) {
+            if (!read.empty()) read += ' ';
+            mouse_action action;
+            const int code = c.mouse_taken ? getch_or_mouse(&action) : getch();
+            read += code == MOUSE_INPUT ? mouse_written(action) : std::to_string(code);
+            if (read == std::string(c.read)) break;
+        }
+        EXPECT_EQ(read, c.read);
         keyscript_uninstall();
         console_flush_keys();
     }

@@ -65,6 +65,34 @@ TEST(SdlPicture, ThePictureKeepsItsAspectBetweenBlackBars) {
             << c.output_width << "x" << c.output_height;
 }
 
+TEST(SdlPicture, AWindowPointIsTheScreenPixelUnderIt) {
+    struct point_case {
+        picture_rect placed;
+        int x, y;
+        bool on_picture;
+        int column, row;
+    };
+    const point_case cases[] = {
+        {{0, 0, 640, 480}, 0, 0, true, 0, 0},
+        {{0, 0, 640, 480}, 639, 479, true, 639, 349},
+        {{0, 0, 640, 480}, 320, 240, true, 320, 175},
+        {{180, 0, 640, 480}, 500, 100, true, 320, 72},      // right of a bar
+        {{240, 0, 1440, 1080}, 1679, 1079, true, 639, 349},  // the last pixel of a fullscreen picture
+        {{240, 0, 1440, 1080}, 242, 3, true, 0, 0},          // a screen pixel is 2.25 output pixels wide
+        {{240, 0, 1440, 1080}, 243, 3, true, 1, 0},
+        {{180, 0, 640, 480}, 100, 100, false, 0, 72},       // on the bar: the nearest edge
+        {{180, 0, 640, 480}, 900, 500, false, 639, 349},
+        {{0, 110, 640, 480}, 10, 109, false, 10, 0},
+        {{0, 0, 0, 0}, 5, 5, false, 0, 0},                   // minimised
+    };
+    for (const point_case& c : cases) {
+        int column = -1, row = -1;
+        EXPECT_EQ(screen_point(c.placed, c.x, c.y, &column, &row), c.on_picture) << c.x << "," << c.y;
+        EXPECT_EQ(column, c.column) << c.x << "," << c.y;
+        EXPECT_EQ(row, c.row) << c.x << "," << c.y;
+    }
+}
+
 TEST(SdlPicture, TheSharpEnlargementReachesTheDestination) {
     struct destination_case {
         int width, height;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,6 +37,17 @@ bool redraw_wanted = false;
 dos_keyboard keyboard;
 keyboard_output typed;
 
+// A button held down since a press on the picture: which one, and where.
+struct held_button {
+    uint8_t button = 0;  // SDL_BUTTON_LEFT or SDL_BUTTON_RIGHT; 0 while none is held
+    int window_x = 0, window_y = 0;
+    int column = 0, row = 0;
+};
+held_button held;
+// A press let go within this many of the window's pixels of where it went
+// down is a click, however the hand shook.
+constexpr int CLICK_SLACK = 4;
+
 void sdl_close() {
     bell_close();
     if (sharp_texture) SDL_DestroyTexture(sharp_texture);
@@ -51,6 +63,7 @@ void sdl_close() {
     redraw_wanted = false;
     keyboard = dos_keyboard();
     typed = keyboard_output();
+    held = held_button();
     SDL_Quit();
 }
 
@@ -93,6 +106,62 @@ void toggle_fullscreen() {
     redraw_wanted = true;
 }
 
+// The screen's pixel under a point of the window; false off the picture.
+bool screen_point_at(int window_x, int window_y, int* column, int* row) {
+    int window_width = 0, window_height = 0, output_width = 0, output_height = 0;
+    SDL_GetWindowSize(window, &window_width, &window_height);
+    SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
+    if (window_width <= 0 || window_height <= 0) return false;
+    // Events come in the window's points, which a high-density display
+    // shows with more pixels each.
+    const int x = static_cast<int>(static_cast<long>(window_x) * output_width / window_width);
+    const int y = static_cast<int>(static_cast<long>(window_y) * output_height / window_height);
+    return screen_point(picture_placement(aspect, output_width, output_height), x, y, column, row);
+}
+
+void press_button(const SDL_MouseButtonEvent& press) {
+    if (held.button || (press.button != SDL_BUTTON_LEFT && press.button != SDL_BUTTON_RIGHT)) return;
+    held_button pressed;
+    if (!screen_point_at(press.x, press.y, &pressed.column, &pressed.row)) return;
+    pressed.button = press.button;
+    pressed.window_x = press.x;
+    pressed.window_y = press.y;
+    held = pressed;
+}
+
+// A button let go: the whole action, press and release, goes to the program.
+void release_button(const SDL_MouseButtonEvent& release) {
+    if (!held.button || release.button != held.button) return;
+    const held_button pressed = held;
+    held = held_button();
+    int column = 0, row = 0;
+    screen_point_at(release.x, release.y, &column, &row);
+    const bool moved =
+        std::abs(release.x - pressed.window_x) > CLICK_SLACK || std::abs(release.y - pressed.window_y) > CLICK_SLACK;
+    mouse_action action;
+    action.x = pressed.column;
+    action.to_x = column;
+    action.y = pressed.row;
+    if (pressed.button == SDL_BUTTON_LEFT)
+        action.kind = moved ? mouse_action::drag : mouse_action::click;
+    else if (moved)
+        action.kind = mouse_action::right_drag;
+    else
+        return;  // a right click means nothing
+    host->push_mouse(action);
+}
+
+void turn_wheel(const SDL_MouseWheelEvent& turn) {
+    const int notches = turn.direction == SDL_MOUSEWHEEL_FLIPPED ? -turn.y : turn.y;
+    if (notches == 0) return;
+    int pointer_x = 0, pointer_y = 0;
+    SDL_GetMouseState(&pointer_x, &pointer_y);
+    mouse_action action;
+    action.kind = mouse_action::wheel;
+    action.notches = notches;
+    if (screen_point_at(pointer_x, pointer_y, &action.x, &action.y)) host->push_mouse(action);
+}
+
 void handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT: host->request_quit(); return;
@@ -101,6 +170,9 @@ void handle(const SDL_Event& event) {
                 redraw_wanted = true;
             return;
         case SDL_RENDER_TARGETS_RESET: redraw_wanted = true; return;
+        case SDL_MOUSEBUTTONDOWN: press_button(event.button); return;
+        case SDL_MOUSEBUTTONUP: release_button(event.button); return;
+        case SDL_MOUSEWHEEL: turn_wheel(event.wheel); return;
         default:
             if (auto key = describe_key_event(event)) keyboard.feed(*key, &typed);
     }

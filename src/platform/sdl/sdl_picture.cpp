@@ -60,3 +60,19 @@ picture_size sharp_size(int destination_width, int destination_height) {
     return {SCREEN_WIDTH * ceiling_ratio(destination_width, SCREEN_WIDTH),
             SCREEN_HEIGHT * ceiling_ratio(destination_height, SCREEN_HEIGHT)};
 }
+
+bool screen_point(const picture_rect& placed, int x, int y, int* column, int* row) {
+    if (placed.width <= 0 || placed.height <= 0) {
+        *column = *row = 0;
+        return false;
+    }
+    // Counted in whole output pixels from the picture's corner; the picture
+    // spans placed.width of them for the screen's 640 columns.
+    const long across = static_cast<long>(x - placed.x) * SCREEN_WIDTH;
+    const long down = static_cast<long>(y - placed.y) * SCREEN_HEIGHT;
+    const long at_column = across < 0 ? -1 : across / placed.width;
+    const long at_row = down < 0 ? -1 : down / placed.height;
+    *column = static_cast<int>(std::clamp<long>(at_column, 0, SCREEN_WIDTH - 1));
+    *row = static_cast<int>(std::clamp<long>(at_row, 0, SCREEN_HEIGHT - 1));
+    return at_column == *column && at_row == *row;
+}

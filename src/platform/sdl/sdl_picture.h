@@ -39,3 +39,8 @@ picture_rect picture_placement(picture_aspect aspect, int output_width, int outp
 // destination starts from: the smallest whole factors, across and down,
 // that reach the destination, so the stretch only ever shrinks.
 picture_size sharp_size(int destination_width, int destination_height);
+
+// The screen's pixel under the point (x, y) of an output where the picture
+// lies at `placed`: false outside the picture. `column` and `row` are then
+// the nearest pixel on the screen's edge, for a drag let go beyond it.
+bool screen_point(const picture_rect& placed, int x, int y, int* column, int* row);
