@@ -51,6 +51,8 @@ constexpr help_line more_key_lines[] = {
     {nullptr, "In the window"},
     {"Esc", "stop the player while it plays"},
     {"Alt+Enter", "full screen on and off"},
+    {"Drag", "mark a region as C would, then the clip menu"},
+    {"Click", "marking: the marker there; C's end: marked there"},
     {"Wheel", "zoom in and out by 2 around the pointer"},
     {"Right drag", "move a zoomed view with the pointer"},
     {nullptr, "Switches after the file name (keldar FILE /S2 /A4)"},

@@ -18,6 +18,7 @@
 #include "edit/effects.h"
 #include "edit/filter.h"
 #include "edit/hear.h"
+#include "edit/marker.h"
 #include "edit/paste.h"
 #include "edit/resample.h"
 #include "edit/reverse.h"
@@ -88,16 +89,7 @@ const char* const help_end =
     "Scripted runs: KELDAR_VIDEO=headless|sdl, KELDAR_KEYS=script,\n"
     "KELDAR_TRACE=path (see the README).\n";
 
-// The window's title carries what the DOS screen cannot: the rate in Hz.
-// The desktop speaks UTF-8, the program's names code page 437.
-void show_title() {
-    if (filename.empty()) {
-        display_set_title("KELDAR");
-        return;
-    }
-    display_set_title("KELDAR \u2014 " + dos::linux_name(filename) + " \u2014 " +
-                      with_thousands(voc::byte_time_constant_rate(sound_header[TIME_CONSTANT_AT])) + " Hz");
-}
+void show_title() { display_set_title(recording_title()); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -206,6 +198,8 @@ void mouse_command(const mouse_action& action) {
             if (shown_span.zoomed && ensure_working_copy()) drag_view(action.x, action.to_x);
             break;
         case mouse_action::drag:
+            if (on_waveform(action) && ensure_working_copy()) cut_dragged(action.x, action.to_x);
+            break;
         case mouse_action::click: break;
     }
 }

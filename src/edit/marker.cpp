@@ -9,10 +9,13 @@
 #include "edit/hear.h"
 #include "edit/zoom.h"
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
+#include "platform/numeric.h"
 #include "state/globals.h"
+#include "voice/draw_sound.h"
 #include "voice/replace.h"
 #include "voice/view.h"
 #include "voice/voice_file.h"
@@ -27,8 +30,30 @@ void hear_second_from(int16_t column) { hear(hearing::second_from_marker, column
 
 }  // namespace
 
-marking_key read_marking_key() {
-    const int code = std::toupper(getch());
+bool on_waveform(const mouse_action& action) { return action.y >= MARK_TOP && action.y <= MARK_BOTTOM; }
+
+void show_marker_title(int64_t position) {
+    display_set_title(recording_title() + " \u2014 marker " + seconds_text(position) + ", sample " +
+                      with_thousands(static_cast<uint64_t>(std::max<int64_t>(position, 0))));
+}
+
+void show_box_title(int64_t start, int64_t position) {
+    const int64_t samples = std::max<int64_t>(position - start + 1, 0);
+    display_set_title(recording_title() + " \u2014 marker " + seconds_text(position) + ", sample " +
+                      with_thousands(static_cast<uint64_t>(std::max<int64_t>(position, 0))) + " \u2014 box " +
+                      seconds_text(samples) + ", " + with_thousands(static_cast<uint64_t>(samples)) +
+                      (samples == 1 ? " sample" : " samples"));
+}
+
+marking_key read_marking_key(int* clicked) {
+    mouse_action mouse;
+    const int read = getch_or_mouse(&mouse);
+    if (read == MOUSE_INPUT) {
+        if (mouse.kind != mouse_action::click || !on_waveform(mouse)) return marking_key::other;
+        *clicked = mouse.x;
+        return marking_key::place;
+    }
+    const int code = std::toupper(read);
     switch (code) {
         case KEY_EXTENDED: {
             const int second = getch();
@@ -125,11 +150,13 @@ int64_t nearest_zero_crossing(const uint8_t* samples, int64_t count, int64_t pos
 }
 
 bool move_marker(int16_t& column, const int16_t& leftmost, const char* prompt, int& step, marking_figure draw,
-                 marking_figure hear) {
+                 marking_figure hear, marking_figure show_where, bool click_marks) {
     for (;;) {
         const int16_t drawn = column;
         draw(drawn);
-        const marking_key key = read_marking_key();
+        show_where(drawn);
+        int clicked = 0;
+        const marking_key key = read_marking_key(&clicked);
         if (key == marking_key::hear) hear(column);
         // Taken away before the marker moves: a move may draw the screen anew.
         draw(drawn);
@@ -139,6 +166,10 @@ bool move_marker(int16_t& column, const int16_t& leftmost, const char* prompt, i
             case marking_key::right: column = moved_column(column, leftmost, step, 1, prompt); break;
             case marking_key::left: column = moved_column(column, leftmost, step, -1, prompt); break;
             case marking_key::zero_crossing: column = zero_crossing_column(column, leftmost, prompt); break;
+            case marking_key::place:
+                column = static_cast<int16_t>(std::clamp<int>(clicked, leftmost, getmaxx() - 1));
+                if (click_marks) return true;
+                break;
             case marking_key::hear:
             case marking_key::mark:
             case marking_key::other: break;
@@ -147,12 +178,12 @@ bool move_marker(int16_t& column, const int16_t& leftmost, const char* prompt, i
     }
 }
 
-bool mark_column(int16_t& column, const char* prompt, int& step) {
+bool mark_column(int16_t& column, const char* prompt, int& step, marking_figure show_where) {
     // Written over whatever the status line holds.
     setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, prompt);
     setwritemode(XOR_PUT);
     step = SLOW_STEP;
     // The line stays within columns 1 to getmaxx() - 1.
-    return move_marker(column, 1, prompt, step, draw_marker_line, hear_second_from);
+    return move_marker(column, 1, prompt, step, draw_marker_line, hear_second_from, show_where, false);
 }

@@ -26,11 +26,13 @@ std::string pastename;
 
 constexpr const char* MARK_PROMPT = "Move to BEG. Hit spacebar when done or Q to quit. R changes Keyboard rate";
 
+void show_paste_point(int16_t column) { show_marker_title(column_position(shown_view, column)); }
+
 }  // namespace
 
 void paste() {
     int step;
-    if (!mark_column(paste_x, MARK_PROMPT, step)) return;
+    if (!mark_column(paste_x, MARK_PROMPT, step, show_paste_point)) return;
 
     clear_status_line();
     setcolor(YELLOW);

@@ -12,6 +12,7 @@
 #include "platform/keys.h"
 #include "platform/numeric.h"
 #include "state/globals.h"
+#include "voc/voice_reader.h"
 #include "voice/repeated_sum.h"
 #include "voice/view.h"
 #include "voice/voice_file.h"
@@ -252,14 +253,6 @@ void set_horizontal_scale() {
     time_scale = shown_view.columns_per_step;
 }
 
-// The seconds `samples` last at the time-constant byte's rate, as text.
-std::string seconds_text(int64_t samples) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f s",
-                  static_cast<double>(samples) * (256 - sound_header[TIME_CONSTANT_AT]) / 1'000'000.0);
-    return text;
-}
-
 // While zoomed, which part is shown, right of what M repaints on the row of
 // "Sampling Rate": its start and end in seconds, the whole recording's
 // length, and the first and last sample shown as far as the row has room.
@@ -343,6 +336,19 @@ void draw_waveform() {
 }
 
 }  // namespace
+
+std::string seconds_text(int64_t samples) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s",
+                  static_cast<double>(samples) * (256 - sound_header[TIME_CONSTANT_AT]) / 1'000'000.0);
+    return text;
+}
+
+std::string recording_title() {
+    if (filename.empty()) return "KELDAR";
+    return "KELDAR \u2014 " + dos::linux_name(filename) + " \u2014 " +
+           with_thousands(voc::byte_time_constant_rate(sound_header[TIME_CONSTANT_AT])) + " Hz";
+}
 
 void draw_sound() {
     numread = static_cast<int32_t>(std::fread(sound_header, 1, HEADER_SIZE, main_fptr));

@@ -2,6 +2,9 @@
 // command line and the waveform.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 // Draws the whole main screen from the working copy, which main_fptr must
 // hold at offset 0. Reads sound_header, sets sampling_rate, filesize,
 // shown_view (the whole recording) and time_scale. Esc cuts the waveform
@@ -12,3 +15,13 @@ void draw_sound();
 // without a file): the frame, the title and the command line. Leaves the
 // drawing state draw_sound leaves.
 void draw_screen_without_recording();
+
+// The seconds `samples` last at the time-constant byte's rate, as text
+// ("1.250 s").
+std::string seconds_text(int64_t samples);
+
+// The window's title for the recording: it carries what the DOS screen
+// cannot, the rate in Hz ("KELDAR — HELLO.VOC — 10,989 Hz"), or "KELDAR"
+// before one is loaded. The desktop speaks UTF-8, the program's names code
+// page 437.
+std::string recording_title();

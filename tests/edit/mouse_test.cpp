@@ -130,4 +130,87 @@ TEST(Mouse, ActionsWhereNothingTakesThemAreThrownAwayAndTraced) {
     EXPECT_FALSE(fs::exists(dir / "CLPKEL.VOC"));
 }
 
+TEST(Mouse, ADragOrAClickMarksWhatTheKeysWouldMark) {
+    // C's marker starts at column 40, its box 10 columns right of the start,
+    // and an arrow moves either by 2 columns in the whole view.
+    const std::string to_100 = repeat("{RIGHT}", 30);
+    const same_case cases[] = {
+        {"{DRAG 40 60}R", "C " + repeat("{RIGHT}", 5) + " R"},
+        {"{DRAG 60 40}R", "C " + repeat("{RIGHT}", 5) + " R"},
+        {"{DRAG 2 638}R", "C" + repeat("{LEFT}", 19) + " " + repeat("{RIGHT}", 313) + " R"},
+        // Beyond the limits the keys keep: the start at column 1 at the least,
+        // the end at getmaxx() - 1 at the most.
+        {"{DRAG 0 639}x", "{DRAG 1 638}x"},
+        {"{DRAG 100 100}x", "C" + to_100 + " " + repeat("{LEFT}", 5) + " x"},  // one sample
+        // A click places C's start, and marks its end.
+        {"C{CLICK 100} {CLICK 200}R", "C" + to_100 + " " + repeat("{RIGHT}", 45) + " R"},
+        {"C{CLICK 500}{CLICK 100} {CLICK 20}x", "C" + to_100 + " " + repeat("{LEFT}", 5) + " x"},
+        {"P{CLICK 300} IN{ENTER}", "P" + repeat("{RIGHT}", 130) + " IN{ENTER}"},
+        // While marking, the other mouse actions do nothing.
+        {"C{DRAG 100 200}{WHEEL 1 50}{RDRAG 1 100} Q", "C Q"},
+    };
+    // The keys' prompts differ from the drag's until a drawing wipes them:
+    // zoomed in and out again, the screens are compared from there on.
+    for (const same_case& c : cases) expect_same(c, "+-SOUT{ENTER}Q");
+}
+
+TEST(Mouse, ADragInAZoomedViewTakesExactlyTheSamplesUnderIt) {
+    // Zoomed in 6 times, 157 samples from 618 span the 639 columns; 12
+    // times, 40 from 625: column c shows sample first + c x samples / 639.
+    struct zoomed_case {
+        std::string zoom;
+        int from, to;
+        int start, end;  // the samples at the box's edges
+    };
+    const zoomed_case cases[] = {
+        {repeat("+", 6), 100, 300, 642, 691},
+        {ZOOMED_IN_FULLY, 100, 300, 631, 643},
+        {ZOOMED_IN_FULLY, 300, 100, 631, 643},
+        {ZOOMED_IN_FULLY, 320, 320, 645, 645},
+    };
+    const bytes samples = numbered_samples(10000);
+    for (const zoomed_case& c : cases) {
+        SCOPED_TRACE(c.zoom + " " + std::to_string(c.from) + " " + std::to_string(c.to));
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", make_voc(samples));
+        const std::string drag = "{DRAG " + std::to_string(c.from) + " " + std::to_string(c.to) + "}";
+        const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = c.zoom + drag + "RSOUT{ENTER}Q"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        // The clip holds both edges; Remove takes what lies between them.
+        const bytes clip = read_bytes(dir / "CLPKEL.VOC");
+        EXPECT_EQ(bytes(clip.begin() + 32, clip.end() - 1), bytes(samples.begin() + c.start, samples.begin() + c.end + 1));
+        bytes kept(samples.begin(), samples.begin() + c.start + 1);
+        kept.insert(kept.end(), samples.begin() + std::max(c.end, c.start + 1), samples.end());
+        EXPECT_EQ(read_bytes(dir / "OUT.VOC"), make_voc(kept));
+    }
+}
+
+TEST(Mouse, TheTitleSaysWhereTheMarkerIsAndHowLongTheBox) {
+    // 10,000 samples at 11,111 Hz: C's start at column 40 is sample 628.
+    struct title_case {
+        std::string keys;
+        std::vector<std::string> titles;  // after the recording's own
+    };
+    const std::string name = "title KELDAR \u2014 IN.VOC \u2014 11,111 Hz";
+    const title_case cases[] = {
+        {"C{RIGHT} {RIGHT}Q",
+         {" \u2014 marker 0.057 s, sample 628", " \u2014 marker 0.059 s, sample 659",
+          " \u2014 marker 0.073 s, sample 816 \u2014 box 0.014 s, 158 samples",
+          " \u2014 marker 0.076 s, sample 847 \u2014 box 0.017 s, 189 samples", ""}},
+        {"C{CLICK 300}{CLICK 0}Q", {" \u2014 marker 0.057 s, sample 628", " \u2014 marker 0.424 s, sample 4,710",
+                                    " \u2014 marker 0.001 s, sample 15", ""}},
+        {"{DRAG 40 40}x", {" \u2014 marker 0.057 s, sample 628 \u2014 box 0.000 s, 1 sample", ""}},
+        {"P{CLICK 300}Q", {" \u2014 marker 0.057 s, sample 628", " \u2014 marker 0.424 s, sample 4,710", ""}},
+    };
+    for (const title_case& c : cases) {
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", make_voc(numbered_samples(10000)));
+        const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = c.keys + "Q"});
+        ASSERT_EQ(run.status, 0) << c.keys << ": " << run.err;
+        std::vector<std::string> expected = {name};
+        for (const std::string& title : c.titles) expected.push_back(name + title);
+        EXPECT_EQ(run.trace_with("title "), expected) << c.keys;
+    }
+}
+
 }  // namespace
