@@ -1,8 +1,10 @@
 #include "voice/draw_sound.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -335,6 +337,19 @@ void draw_waveform() {
     plot.finish();
 }
 
+// KELDAR_DRAW_TIMES=path: each drawing's time in milliseconds and the
+// samples it showed, a line each, appended there for the benchmarks.
+void note_drawing_time(std::chrono::steady_clock::time_point started) {
+    static const char* const path = std::getenv("KELDAR_DRAW_TIMES");
+    if (!path || !*path) return;
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+    const int64_t shown = shown_span.zoomed ? shown_span.samples : samples_in(filesize);
+    if (FILE* file = std::fopen(path, "ae")) {
+        std::fprintf(file, "%.3f %lld\n", took.count(), static_cast<long long>(shown));
+        std::fclose(file);
+    }
+}
+
 }  // namespace
 
 std::string seconds_text(int64_t samples) {
@@ -351,6 +366,7 @@ std::string recording_title() {
 }
 
 void draw_sound() {
+    const auto started = std::chrono::steady_clock::now();
     numread = static_cast<int32_t>(std::fread(sound_header, 1, HEADER_SIZE, main_fptr));
     setwritemode(COPY_PUT);
     x_loc = 0.0f;
@@ -361,6 +377,7 @@ void draw_sound() {
     set_horizontal_scale();
     draw_view_readout();
     draw_waveform();
+    note_drawing_time(started);
 }
 
 void draw_screen_without_recording() {

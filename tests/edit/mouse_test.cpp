@@ -24,16 +24,6 @@ std::vector<std::string> shown_last(const run_result& run) {
     return lines;
 }
 
-// The readout of the last drawing, or "" when it showed the whole recording.
-std::string last_readout(const run_result& run) {
-    std::string readout;
-    for (const std::string& line : run.trace) {
-        if (line.rfind("clear", 0) == 0) readout.clear();
-        if (line.rfind("text 270 40 14 ", 0) == 0) readout = line.substr(15);
-    }
-    return readout;
-}
-
 const std::string ZOOMED_IN_FULLY = repeat("+", 12);
 
 struct same_case {

@@ -18,16 +18,6 @@ std::vector<std::string> shown(const run_result& run) {
     return lines;
 }
 
-// The readout of the last drawing, or "" when it showed the whole recording.
-std::string last_readout(const run_result& run) {
-    std::string readout;
-    for (const std::string& line : run.trace) {
-        if (line.rfind("clear", 0) == 0) readout.clear();
-        if (line.rfind("text 270 40 14 ", 0) == 0) readout = line.substr(15);
-    }
-    return readout;
-}
-
 TEST(Zoom, TheViewKeysDoNothingWhileTheWholeRecordingIsShown) {
     temp_dir dir;
     write_bytes(dir / "IN.VOC", make_voc(numbered_samples(10000)));

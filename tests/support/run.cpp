@@ -33,6 +33,15 @@ std::string repeat(const std::string& keys, int times) {
     return all;
 }
 
+std::string last_readout(const run_result& run) {
+    std::string readout;
+    for (const std::string& line : run.trace) {
+        if (line.rfind("clear", 0) == 0) readout.clear();
+        if (line.rfind("text 270 40 14 ", 0) == 0) readout = line.substr(15);
+    }
+    return readout;
+}
+
 std::string keldar_without_player() {
     static temp_dir folder;
     static std::once_flag copied;

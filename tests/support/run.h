@@ -65,6 +65,10 @@ fs::path sample_voc();
 // `keys` typed `times` times over, for a key script.
 std::string repeat(const std::string& keys, int times);
 
+// The zoomed view's readout ("0.028 s - 0.478 s of 0.900 s (315-5314)") of
+// the last drawing a run traced, or "" when it showed the whole recording.
+std::string last_readout(const run_result& run);
+
 // A stand-in for the player in dir/bin, found before the real one: each time
 // it is run it toggles keldar's file-size limit between `limit` bytes and
 // none (the soft limit only, so that it can be lifted again). Pressing H
