@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -59,11 +58,17 @@ recorded_run record(const fs::path& dir, const std::vector<std::string>& args, c
     recorded.run = run_keldar(dir, {.args = traced, .keys = keys, .program = "/usr/bin/strace"});
     std::istringstream lines(read_text(log));
     std::map<std::string, int> counts;
-    static const std::regex call_line(R"(^\d+ +([a-z0-9_]+)\((.*)$)");
     for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (!std::regex_match(line, match, call_line)) continue;
-        system_call call{match[1], line, ++counts[match[1]]};
+        // "PID  name(arguments) = result"; resumed and signal lines are not calls.
+        std::size_t at = line.find_first_not_of("0123456789");
+        if (at == 0 || at == std::string::npos) continue;
+        at = line.find_first_not_of(' ', at);
+        const std::size_t open = line.find('(', at);
+        if (at == std::string::npos || open == std::string::npos) continue;
+        const std::string name = line.substr(at, open - at);
+        if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
+            continue;
+        system_call call{name, line, ++counts[name]};
         if (call.name == "write" && line.find(", \"key ") != std::string::npos)
             recorded.key_reads.push_back(recorded.calls.size());
         recorded.calls.push_back(call);
@@ -171,9 +176,15 @@ const crash_case cases[] = {
 // The quoted paths of a call's line, in order.
 std::vector<std::string> paths_of(const system_call& call) {
     std::vector<std::string> paths;
-    static const std::regex quoted(R"re("((?:[^"\\]|\\.)*)")re");
-    for (std::sregex_iterator it(call.line.begin(), call.line.end(), quoted), end; it != end; ++it)
-        paths.push_back((*it)[1]);
+    const std::string& line = call.line;
+    for (std::size_t at = line.find('"'); at != std::string::npos; at = line.find('"', at + 1)) {
+        std::string path;
+        for (++at; at < line.size() && line[at] != '"'; ++at) {
+            if (line[at] == '\\' && at + 1 < line.size()) ++at;
+            path += line[at];
+        }
+        paths.push_back(path);
+    }
     return paths;
 }
 

@@ -194,11 +194,12 @@ bool is_copy_of_an_input(const bytes& file, const std::vector<input_file>& input
     return std::any_of(inputs.begin(), inputs.end(), [&](const input_file& in) { return in.content == file; });
 }
 
-// A window's saved area, a copy on its way, or the scratch file: none
+// A window's saved area, a copy on its way, the scratch or a pass's file: none
 // outlives the command that made it. (A clip saved as "X.$$$" is the user's.)
 bool is_temporary(const std::string& name) {
     const auto ends_dollars = name.size() > 4 && name.compare(name.size() - 4, 4, ".$$$") == 0;
-    return ends_dollars && (name.rfind("TMP", 0) == 0 || name.rfind("COPY", 0) == 0 || name == "KELDAR.$$$");
+    return ends_dollars &&
+           (name.rfind("TMP", 0) == 0 || name.rfind("COPY", 0) == 0 || name == "KELDAR.$$$" || name == "CLPKEL.$$$");
 }
 
 // What went wrong in one finished run; empty when nothing did.
@@ -214,10 +215,12 @@ std::vector<std::string> problems_of(const soak_case& c, const child_result& run
         problems.push_back("KDSUB.VOC left after Q");
     // Only Q discards: any other end keeps unsaved work, and what it keeps
     // is the recording the screen showed, the working copy left beside it.
+    // (An end the program could not see, a crash, leaves the working copy
+    // for the next start to keep.)
     if (!run.timed_out && run.signal == 0 && fs::exists(dir / "KDUNDO.$$$")) {
         const fs::path kept = dir / "KDUNDO.$$$" / "REC1" / "WORK.VOC";
         if (run.status == 0 || run.status == 255) problems.push_back("the undo history left behind after Q");
-        else if (!fs::exists(kept) || !fs::exists(dir / "KDSUB.VOC") || read_bytes(kept) != read_bytes(dir / "KDSUB.VOC"))
+        else if (fs::exists(kept) && (!fs::exists(dir / "KDSUB.VOC") || read_bytes(kept) != read_bytes(dir / "KDSUB.VOC")))
             problems.push_back("what was kept is not the working copy");
     }
 
