@@ -23,7 +23,6 @@
 #include <array>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "support/child_process.h"
@@ -104,7 +103,8 @@ std::string name_of(const signal_case& c) {
 struct signal_end {
     child_result run;
     bytes input_after;
-    std::vector<std::pair<std::string, bytes>> left;
+    std::vector<std::string> left;  // the names, IN.VOC aside
+    std::optional<bytes> clip;      // CLPKEL.VOC, when it was left
     bool player_still_runs = false;
 };
 
@@ -168,7 +168,8 @@ std::optional<signal_end> signal_once(const signal_case& c, const bytes& input) 
     end.input_after = read_bytes(dir / "IN.VOC");
     end.player_still_runs = player_pid > 0 && kill(player_pid, 0) == 0;
     for (const std::string& name : list_dir(dir.path()))
-        if (name != "IN.VOC") end.left.emplace_back(name, read_bytes(dir / name));
+        if (name != "IN.VOC") end.left.push_back(name);
+    if (fs::is_regular_file(dir / "CLPKEL.VOC")) end.clip = read_bytes(dir / "CLPKEL.VOC");
     return end;
 }
 
@@ -181,12 +182,10 @@ void expect_ended_cleanly(const signal_end& end, const bytes& input) {
     EXPECT_FALSE(has_sanitizer_report(end.run.err)) << end.run.err;
     EXPECT_EQ(end.input_after, input);
     EXPECT_FALSE(end.player_still_runs) << "the player still runs";
-    for (const auto& [name, content] : end.left) {
-        EXPECT_EQ(name, "CLPKEL.VOC") << name << " left behind";
-        // A clip file left behind is a whole one, never a pass cut short.
-        if (name == "CLPKEL.VOC") {
-            EXPECT_EQ(block_length(content), content.size() - 31);
-        }
+    for (const std::string& name : end.left) EXPECT_EQ(name, "CLPKEL.VOC") << name << " left behind";
+    // A clip file left behind is a whole one, never a pass cut short.
+    if (end.clip) {
+        EXPECT_EQ(block_length(*end.clip), end.clip->size() - 31);
     }
 }
 
