@@ -138,7 +138,9 @@ std::string more_keys_text() {
             continue;
         }
         std::string key = line.key;
-        key.resize(std::max<std::size_t>(key.size() + 1, 11), ' ');
+        // Two blanks at least after the longest keys, which hold a blank
+        // themselves ("Right drag").
+        key.resize(std::max<std::size_t>(key.size() + 2, 12), ' ');
         text += "  " + key + line.does + "\n";
     }
     return text;

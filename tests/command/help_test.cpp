@@ -171,7 +171,8 @@ TEST(HelpWindowRun, F2ListsTheKeysF1DoesNotAndHelpTheSame) {
     // Every key the editor has beyond F1's list, F2's window and --help alike.
     run_result help = run_keldar(dir.path(), {.args = {"--help"}});
     for (const char* key :
-         {"H", "Q", "F2", "Ctrl+Z", "Ctrl+Y", "Ctrl+R", "N", "Space", "V", "Space/Esc", "Esc", "Alt+Enter", "/Sn", "/An"}) {
+         {"H", "Q", "F2", "Ctrl+Z", "Ctrl+Y", "Ctrl+R", "N", "Space", "V", "+ -", "=", "Left Right", "PgUp PgDn",
+          "Home End", "Z", "Space/Esc", "Esc", "Alt+Enter", "Drag", "Click", "Wheel", "Right drag", "/Sn", "/An"}) {
         EXPECT_NE(std::find_if(title, texts.end(),
                                [&](const std::string& t) { return t.find(" 14 " + std::string(key)) != t.npos; }),
                   texts.end())
