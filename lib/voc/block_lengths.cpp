@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "voc/voice_reader.h"
+#include "voc/voc_format.h"
 
 namespace voc {
 namespace {

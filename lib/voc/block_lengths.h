@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "voc/byte_source.h"
-#include "voc/voice_reader.h"
+#include "voc/voc_format.h"
 
 namespace voc {
 

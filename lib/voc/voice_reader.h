@@ -37,23 +37,9 @@
 #include <vector>
 
 #include "voc/byte_source.h"
+#include "voc/voc_format.h"
 
 namespace voc {
-
-// The file header: the identification text, then the offset of the first
-// block and the version with its check word.
-inline constexpr std::string_view identification{"Creative Voice File\x1a", 20};
-inline constexpr std::size_t file_header_size = 26;
-inline constexpr std::size_t block_header_size = 4;  // type byte and 24-bit length
-
-enum block_type : uint8_t {
-    terminator = 0,
-    sound_data = 1,
-    sound_continuation = 2,
-    silence = 3,
-    extended = 8,
-    typed_sound_data = 9,
-};
 
 // Rates outside this range are damage, not recordings. The top is what the
 // fastest type 1 time constant (255) gives.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "edit/marker.h"
+#include "edit/marking_rows.h"
 #include "files/play.h"
 #include "platform/console.h"
 #include "platform/dos.h"

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "edit/marking_rows.h"
 #include "platform/mouse.h"
 
 // The zero crossing nearest `position` among `count` samples: the first
@@ -16,10 +17,6 @@ int64_t nearest_zero_crossing(const uint8_t* samples, int64_t count, int64_t pos
 // Columns per arrow key.
 constexpr int SLOW_STEP = 2;
 constexpr int FAST_STEP = 10;
-
-// The rows the marker line and the box span.
-constexpr int MARK_TOP = 80;
-constexpr int MARK_BOTTOM = 320;
 
 // Whether a mouse action happened on the waveform, in the rows the marker
 // line and the box span.

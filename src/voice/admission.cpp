@@ -5,6 +5,7 @@
 
 #include "platform/dos.h"
 #include "voice/conversion.h"
+#include "voice/decoders.h"
 #include "voice/recording_rate.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"

@@ -10,7 +10,6 @@
 #include "voc/byte_source.h"
 #include "voc/voice_reader.h"
 #include "voice/resampler.h"
-#include "voice/sound_file.h"
 #include "voice/voice_file.h"
 
 namespace {
@@ -48,10 +47,14 @@ file_layout voice_layout(voc::byte_source& file) {
     return one_block_layout ? file_layout::as_it_is : file_layout::converted;
 }
 
+}  // namespace
+
 file_layout voice_layout_of(FILE* file, uint64_t size) {
     voc::descriptor_source source(fileno(file), size);
     return voice_layout(source);
 }
+
+namespace {
 
 // "HELLO.VOC: 5 blocks, 16-bit stereo, 22,050 Hz -> one 8-bit mono block".
 std::string conversion_note(const std::string& shown_name, const voc::voice_file_summary& summary) {
@@ -142,6 +145,8 @@ private:
     std::vector<float> input_, output_;
 };
 
+}  // namespace
+
 // The voice files' decoder: the file through the shared voice reader, read
 // where it stands.
 converted_file convert_voice_stream(FILE* file, uint64_t size, const std::string& shown_name, double paste_rate_hz) {
@@ -153,15 +158,6 @@ converted_file convert_voice_stream(FILE* file, uint64_t size, const std::string
     voc::descriptor_source source(fileno(file), size);
     return convert_voice_file(source, shown_name, paste_rate_hz);
 }
-
-// The readers a file may need, asked in this order; the first that knows
-// its kind decides. A new format is one more decoder here.
-constexpr sound_decoder DECODERS[] = {
-    {voice_layout_of, convert_voice_stream},
-    {sound_file_layout, convert_sound_stream},
-};
-
-}  // namespace
 
 std::string too_many_samples(const std::string& shown_name) {
     return shown_name + " holds more than the " + with_thousands(MOST_SAMPLES) + " samples of one block";
@@ -246,15 +242,3 @@ one_block_conversion one_block_of(const voc::voice_sound& sound, double paste_ra
 }
 
 std::string resampled_to(double rate_hz) { return "resampled to " + with_thousands(std::lround(rate_hz)) + " Hz"; }
-
-decoded_file decode_file(FILE* file, uint64_t size, const std::string& shown_name, double paste_rate_hz) {
-    for (const sound_decoder& decoder : DECODERS) {
-        switch (decoder.layout_of(file, size)) {
-            case file_layout::other_kind: break;
-            case file_layout::as_it_is: return {};
-            case file_layout::converted:
-                return {.converted = true, .conversion = decoder.convert(file, size, shown_name, paste_rate_hz)};
-        }
-    }
-    return {};
-}

@@ -88,7 +88,8 @@ one_block_conversion one_block_of(const voc::voice_sound& sound, double paste_ra
 // The note's end for a resampled paste: "resampled to 11,025 Hz".
 std::string resampled_to(double rate_hz);
 
-// The decoder seam: what a file holds picks the reader that converts it.
+// The decoder seam (voice/decoders.h): what a file holds picks the reader
+// that converts it.
 
 // What a file is to one decoder.
 enum class file_layout {
@@ -106,13 +107,6 @@ struct sound_decoder {
     converted_file (*convert)(FILE* file, uint64_t size, const std::string& shown_name, double paste_rate_hz);
 };
 
-struct decoded_file {
-    bool converted = false;     // false: taken byte for byte
-    converted_file conversion;  // when converted
-};
-
-// What becomes of `file`: the decoders are asked in turn and the first that
-// knows its kind decides (the voice files' own first); a file none of them
-// knows is taken byte for byte, as the DOS editor took every file.
-// `paste_rate_hz`: the recording's rate for a paste, else 0.
-decoded_file decode_file(FILE* file, uint64_t size, const std::string& shown_name, double paste_rate_hz = 0);
+// The voice files' decoder, first among the decoders (voice/decoders.h).
+file_layout voice_layout_of(FILE* file, uint64_t size);
+converted_file convert_voice_stream(FILE* file, uint64_t size, const std::string& shown_name, double paste_rate_hz);

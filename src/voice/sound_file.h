@@ -18,7 +18,7 @@
 
 #include "voice/conversion.h"
 
-// The sound files' decoder (voice/conversion.h): whether `file` is one, and
+// The sound files' decoder (voice/decoders.h): whether `file` is one, and
 // its conversion, read from its start.
 file_layout sound_file_layout(FILE* file, uint64_t size);
 converted_file convert_sound_stream(FILE* file, uint64_t size, const std::string& shown_name, double paste_rate_hz);
