@@ -362,6 +362,59 @@ TEST(Undo, TwoEditorsInTwoFoldersKeepTheirOwn) {
     EXPECT_FALSE(fs::exists(b / FOLDER));
 }
 
+TEST(Undo, KeptRecordingsComeBackNewestFirstOneCtrlRAtATime) {
+    temp_dir dir;
+    write_bytes(dir / "IN.VOC", original);
+    write_bytes(dir / "OTHER.VOC", other);
+    const bytes filtered_other = [&] {
+        temp_dir plain;
+        write_bytes(plain / "OTHER.VOC", other);
+        run_keldar(plain.path(), {.args = {"OTHER"}, .keys = "F40{ENTER}SOUT{ENTER}Q"});
+        return read_bytes(plain / "OUT.VOC");
+    }();
+    // Two runs end with unsaved work, neither brought back in between.
+    EXPECT_EQ(run_keldar(dir.path(), {.args = {"IN"}, .keys = "R"}).status, 3);
+    EXPECT_EQ(run_keldar(dir.path(), {.args = {"OTHER"}, .keys = "F40{ENTER}"}).status, 3);
+
+    const run_result run =
+        run_keldar(dir.path(), {.args = {"IN"}, .keys = "{#18}SB1{ENTER}{#18}SB2{ENTER}{#18}{#26}{#26}SB3{ENTER}Q"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.trace_with("text 10 340 14 Unsaved OTHER.VOC of ").size(), 1u);
+    EXPECT_EQ(read_bytes(dir / "B1.VOC"), filtered_other);
+    EXPECT_EQ(read_bytes(dir / "B2.VOC"), reversed(original));
+    // Nothing more is kept: a bell. Each bringing back is a change: one
+    // undo walks back through the second's own history, the next to what
+    // the first brought back.
+    EXPECT_EQ(run.bells(), 1);
+    EXPECT_EQ(read_bytes(dir / "B3.VOC"), filtered_other);
+    EXPECT_FALSE(fs::exists(dir / FOLDER));
+}
+
+TEST(Undo, TheOfferEndsAtTheFirstKeyWhichActsAsUsual) {
+    struct offer_case {
+        std::string label;
+        std::string earlier;  // keys of an earlier run on IN
+        bool offered;
+    };
+    const offer_case cases[] = {
+        {"something kept", "R", true},
+        {"nothing kept: the screen of a DOS session", "RQ", false},
+    };
+    for (const offer_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", original);
+        write_bytes(dir / "OTHER.VOC", other);
+        run_keldar(dir.path(), {.args = {"IN"}, .keys = c.earlier});
+        const run_result run = run_keldar(dir.path(), {.args = {"OTHER"}, .keys = "RSOUT{ENTER}Q"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.trace_with("text 10 340 14 Unsaved ").size(), c.offered ? 1u : 0u);
+        EXPECT_EQ(read_bytes(dir / "OUT.VOC"), reversed(other));
+        // Q is the word for this run's work only: what an earlier one kept stays.
+        EXPECT_EQ(fs::exists(dir / FOLDER / "REC1" / "WORK.VOC"), c.offered);
+    }
+}
+
 TEST(Undo, APrivateFolderThatIsNotTheEditorsRefusesTheStart) {
     // Made by the user, in any case: the editor cannot keep anything there
     // and touches nothing of it.
