@@ -2,6 +2,7 @@
 // window is opened and reaches it through the display seam alone.
 #include <SDL.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +43,8 @@ struct held_button {
     uint8_t button = 0;  // SDL_BUTTON_LEFT or SDL_BUTTON_RIGHT; 0 while none is held
     int window_x = 0, window_y = 0;
     int column = 0, row = 0;
+    bool dragging = false;  // moved beyond CLICK_SLACK since
+    int pointer_column = 0;
 };
 held_button held;
 // A press let go within this many of the window's pixels of where it went
@@ -85,6 +88,23 @@ SDL_Texture* sharpened_for(const picture_rect& destination) {
     return sharp_texture;
 }
 
+// While the left button drags, the columns it has crossed are shown lit
+// over the picture, so that the hand sees what the drag will mark; the
+// program hears of the drag only when the button is let go.
+void draw_drag_band(const picture_rect& placed) {
+    if (held.button != SDL_BUTTON_LEFT || !held.dragging) return;
+    const int first = std::min(held.column, held.pointer_column);
+    const int last = std::max(held.column, held.pointer_column);
+    const int left = placed.x + static_cast<int>(static_cast<long>(first) * placed.width / SCREEN_WIDTH);
+    const int right = placed.x + static_cast<int>(static_cast<long>(last + 1) * placed.width / SCREEN_WIDTH);
+    const SDL_Rect band = {left, placed.y, std::max(right - left, 1), placed.height};
+    const uint32_t yellow = host->palette[YELLOW];
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, (yellow >> 16) & 0xFF, (yellow >> 8) & 0xFF, yellow & 0xFF, 72);
+    SDL_RenderFillRect(renderer, &band);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+}
+
 void redraw() {
     redraw_wanted = false;
     int output_width = 0, output_height = 0;
@@ -96,6 +116,7 @@ void redraw() {
     if (picture) {
         SDL_Rect destination = {placed.x, placed.y, placed.width, placed.height};
         SDL_RenderCopy(renderer, picture, nullptr, &destination);
+        draw_drag_band(placed);
     }
     SDL_RenderPresent(renderer);
 }
@@ -126,18 +147,31 @@ void press_button(const SDL_MouseButtonEvent& press) {
     pressed.button = press.button;
     pressed.window_x = press.x;
     pressed.window_y = press.y;
+    pressed.pointer_column = pressed.column;
     held = pressed;
+}
+
+bool beyond_click_slack(int window_x, int window_y) {
+    return std::abs(window_x - held.window_x) > CLICK_SLACK || std::abs(window_y - held.window_y) > CLICK_SLACK;
+}
+
+void move_pointer(const SDL_MouseMotionEvent& motion) {
+    if (held.button != SDL_BUTTON_LEFT) return;
+    int row = 0;
+    screen_point_at(motion.x, motion.y, &held.pointer_column, &row);
+    held.dragging = held.dragging || beyond_click_slack(motion.x, motion.y);
+    if (held.dragging) redraw_wanted = true;
 }
 
 // A button let go: the whole action, press and release, goes to the program.
 void release_button(const SDL_MouseButtonEvent& release) {
     if (!held.button || release.button != held.button) return;
+    const bool moved = held.dragging || beyond_click_slack(release.x, release.y);
     const held_button pressed = held;
     held = held_button();
+    if (pressed.dragging) redraw_wanted = true;  // the band goes
     int column = 0, row = 0;
     screen_point_at(release.x, release.y, &column, &row);
-    const bool moved =
-        std::abs(release.x - pressed.window_x) > CLICK_SLACK || std::abs(release.y - pressed.window_y) > CLICK_SLACK;
     mouse_action action;
     action.x = pressed.column;
     action.to_x = column;
@@ -172,6 +206,7 @@ void handle(const SDL_Event& event) {
         case SDL_RENDER_TARGETS_RESET: redraw_wanted = true; return;
         case SDL_MOUSEBUTTONDOWN: press_button(event.button); return;
         case SDL_MOUSEBUTTONUP: release_button(event.button); return;
+        case SDL_MOUSEMOTION: move_pointer(event.motion); return;
         case SDL_MOUSEWHEEL: turn_wheel(event.wheel); return;
         default:
             if (auto key = describe_key_event(event)) keyboard.feed(*key, &typed);
