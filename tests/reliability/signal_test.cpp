@@ -140,8 +140,11 @@ std::optional<signal_end> signal_once(const signal_case& c, const bytes& input) 
         const long read = offset_in(child.pid(), "KDSUB.VOC");
         during = read >= 0 && read < static_cast<long>(input.size());
     } else if (c.when == moment::reversing && stop_once_open(child, "CLPKEL.$$$")) {
+        // The pass writes through a 64 KiB buffer, so the file's offset may
+        // lag the pass by that much: a pass stopped within a buffer of the
+        // end may already have taken its last block, and then ends as a change.
         const long written = offset_in(child.pid(), "CLPKEL.$$$");
-        during = written >= 0 && written < static_cast<long>(input.size()) - 1;
+        during = written >= 0 && written < static_cast<long>(input.size()) - 2 * 64 * 1024;
     } else if (c.when == moment::waiting_for_a_key && stop_once_open(child, "KDSUB.VOC")) {
         // Drawn to the end: the whole working copy has been read.
         kill(child.pid(), SIGCONT);
