@@ -61,11 +61,28 @@ TEST(RunSample, ShowsTheSampleUnderItsShortNameAndLeavesNothingBehind) {
     EXPECT_TRUE(list_dir(scratch).empty());
     EXPECT_EQ(list_dir(samples), samples_before);
 
-    // An end that is not Q gives its status and leaves nothing either.
+    // An end that is not Q gives its status and, with nothing unsaved,
+    // leaves nothing either.
     const sample_run cut_short = run_sample(caller.path(), scratch, "x");
     EXPECT_EQ(cut_short.run.status, 3) << cut_short.run.err;
     EXPECT_TRUE(list_dir(caller.path()).empty());
     EXPECT_TRUE(list_dir(scratch).empty());
+}
+
+TEST(RunSample, KeepsItsFolderWhenTheEditorLeftSomethingOfTheUsers) {
+    // A saved file, and unsaved work kept for Ctrl+R, would go with it.
+    for (const std::string keys : {"RSOUT{ENTER}Q", "R"}) {
+        temp_dir caller, tmp;
+        const fs::path scratch = tmp / "tmp";
+        fs::create_directory(scratch);
+        const sample_run ended = run_sample(caller.path(), scratch, keys);
+        const std::vector<std::string> kept = list_dir(scratch);
+        ASSERT_EQ(kept.size(), 1u) << keys;
+        EXPECT_NE(ended.run.err.find("run-sample: what the editor left is kept in " + (scratch / kept[0]).string()),
+                  std::string::npos)
+            << keys << ": " << ended.run.err;
+        EXPECT_TRUE(fs::exists(scratch / kept[0] / (keys == "R" ? "KDUNDO.$$$" : "OUT.VOC"))) << keys;
+    }
 }
 
 // A configure cut short leaves its cache but no build files; the next
