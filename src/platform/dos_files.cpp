@@ -408,9 +408,7 @@ bool lock_file_in_use(std::string* holder) {
 // The lock file's holder's side: whether a process holds the folder's own
 // lock (which /proc/locks shows by the folder's device and inode to anyone,
 // also to one who may not open the folder). False when that cannot be told.
-bool folder_locked_elsewhere() {
-    struct ::stat folder;
-    if (::stat(".", &folder) != 0) return false;
+bool folder_lock_listed(const struct ::stat& folder) {
     FILE* locks = std::fopen("/proc/locks", "re");
     if (!locks) return false;
     bool found = false;
@@ -424,6 +422,17 @@ bool folder_locked_elsewhere() {
     }
     std::fclose(locks);
     return found;
+}
+
+bool folder_locked_elsewhere() {
+    struct ::stat folder;
+    if (::stat(".", &folder) != 0) return false;
+    // The list is read a page at a time, and a lock let go meanwhile before
+    // the place reached shifts the rest, so one pass over a busy system's
+    // locks can miss an entry that stays: a few passes do not.
+    for (int pass = 0; pass < 3; ++pass)
+        if (folder_lock_listed(folder)) return true;
+    return false;
 }
 
 // This process's lock file while it holds the folder by one: removed when
