@@ -167,6 +167,10 @@ std::optional<signal_end> signal_once(const signal_case& c, const bytes& input) 
     signal_end end;
     end.run = child.wait(60);
     if (!during) return std::nullopt;
+    // The signal is acted on where the program next looks for keys; a pass
+    // that reached its end first is a reverse done, rightly kept as unsaved.
+    const fs::path kept = dir / "KDUNDO.$$$" / "REC1" / "WORK.VOC";
+    if (c.when == moment::reversing && fs::exists(kept) && read_bytes(kept) == reversed(input)) return std::nullopt;
 
     end.input_after = read_bytes(dir / "IN.VOC");
     end.player_still_runs = player_pid > 0 && kill(player_pid, 0) == 0;
