@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/graphics.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/draw_sound.h"
 

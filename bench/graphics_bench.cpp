@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/console/console.h"
+#include "platform/graphics/graphics.h"
 
 namespace {
 

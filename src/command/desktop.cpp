@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace fs = std::filesystem;
 

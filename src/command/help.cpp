@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/graphics.h"
-#include "platform/keys.h"
+#include "platform/console/keys.h"
+#include "platform/graphics/graphics.h"
 #include "window/popup.h"
 #include "window/status_line.h"
 

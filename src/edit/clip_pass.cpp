@@ -1,8 +1,8 @@
 #include "edit/clip_pass.h"
 
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/numeric.h"
+#include "platform/base/numeric.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"

@@ -7,7 +7,7 @@
 #include "edit/hear.h"
 #include "edit/marker.h"
 #include "edit/zoom.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/view.h"
 #include "window/status_line.h"

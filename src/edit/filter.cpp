@@ -7,10 +7,10 @@
 #include <string>
 
 #include "edit/clip_pass.h"
-#include "platform/console.h"
-#include "platform/fatal.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
+#include "platform/console/console.h"
+#include "platform/console/fatal.h"
+#include "platform/console/keys.h"
+#include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/replace.h"
 #include "voice/view.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "edit/marking_rows.h"
-#include "platform/mouse.h"
+#include "platform/display/mouse.h"
 
 // The zero crossing nearest `position` among `count` samples: the first
 // sample at 128, or on the other side of 128 from the one before it; the

@@ -7,8 +7,8 @@
 
 #include "edit/clip.h"
 #include "edit/marker.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/admission.h"
 #include "voice/replace.h"

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "edit/clip_pass.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/fatal.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
-#include "platform/numeric.h"
+#include "platform/base/numeric.h"
+#include "platform/console/console.h"
+#include "platform/console/fatal.h"
+#include "platform/console/keys.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/conversion.h"
 #include "voice/recording_rate.h"

@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "edit/clip_pass.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/fatal.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
+#include "platform/console/console.h"
+#include "platform/console/fatal.h"
+#include "platform/console/keys.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/view.h"
 #include "voice/voice_file.h"

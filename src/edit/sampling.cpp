@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/graphics.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/history.h"
 #include "voice/replace.h"

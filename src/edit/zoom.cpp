@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/draw_sound.h"
 #include "voice/replace.h"

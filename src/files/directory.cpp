@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/graphics.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
 #include "voice/voice_file.h"
 #include "window/popup.h"
 #include "window/status_line.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "files/wav_file.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/admission.h"
 #include "voice/history.h"

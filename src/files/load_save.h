@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 // Asks in a window for a voice file, copies it over the working copy and
 // draws it. A file that cannot be opened or copied changes nothing.

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
 #include "window/status_line.h"
 
 // Shown for a moment only: a player that cannot play changes nothing, and

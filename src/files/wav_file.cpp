@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 extern FILE* main_fptr;             // the working copy KDSUB.VOC, "rb+" between commands
 extern uint8_t sound_header[32];    // the working copy's first 32 bytes as last drawn

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "voice/conversion.h"
 #include "voice/decoders.h"
 #include "voice/recording_rate.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/numeric.h"
+#include "platform/base/numeric.h"
 #include "sound/sound_file.h"
 #include "voc/block_lengths.h"
 #include "voc/byte_source.h"

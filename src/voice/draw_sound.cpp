@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
-#include "platform/numeric.h"
+#include "platform/base/numeric.h"
+#include "platform/console/console.h"
+#include "platform/console/keys.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voc/voice_reader.h"
 #include "voice/repeated_sum.h"

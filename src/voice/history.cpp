@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/fatal.h"
-#include "platform/graphics.h"
+#include "platform/console/console.h"
+#include "platform/console/fatal.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/kept_record.h"
 #include "voice/voice_file.h"

@@ -1,9 +1,9 @@
 #include "voice/replace.h"
 
-#include "platform/dos.h"
-#include "platform/fatal.h"
-#include "platform/graphics.h"
-#include "platform/numeric.h"
+#include "platform/base/numeric.h"
+#include "platform/console/fatal.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/draw_sound.h"
 #include "voice/history.h"

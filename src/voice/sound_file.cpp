@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/numeric.h"
+#include "platform/base/numeric.h"
+#include "platform/dos/dos.h"
 #include "sound/sound_file.h"
 #include "voc/voice_reader.h"
 #include "voice/voice_file.h"

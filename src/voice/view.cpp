@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/graphics.h"
-#include "platform/numeric.h"
+#include "platform/base/numeric.h"
+#include "platform/graphics/graphics.h"
 #include "voice/voice_file.h"
 
 sound_view shown_view;

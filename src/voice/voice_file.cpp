@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/fatal.h"
+#include "platform/console/fatal.h"
+#include "platform/dos/dos.h"
 #include "state/globals.h"
 
 static_assert(HEADER_SIZE == sizeof sound_header);

@@ -1,7 +1,7 @@
 #include "voice/working_copy.h"
 
-#include "platform/dos.h"
-#include "platform/fatal.h"
+#include "platform/console/fatal.h"
+#include "platform/dos/dos.h"
 #include "state/globals.h"
 #include "voice/voice_file.h"
 

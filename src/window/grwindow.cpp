@@ -1,7 +1,7 @@
 #include "window/grwindow.h"
 
-#include "platform/fatal.h"
-#include "platform/graphics.h"
+#include "platform/console/fatal.h"
+#include "platform/graphics/graphics.h"
 
 grwindow stdscr = {};
 int16_t graphdriver = 0;

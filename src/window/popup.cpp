@@ -5,9 +5,9 @@
 #include <memory>
 #include <new>
 
-#include "platform/dos.h"
-#include "platform/fatal.h"
-#include "platform/graphics.h"
+#include "platform/console/fatal.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
 #include "window/status_line.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
+#include "platform/console/console.h"
+#include "platform/console/keys.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
 
 void clear_status_line() { bar(1, 340, 638, 348); }
 

@@ -1,9 +1,9 @@
 #include "window/text_entry.h"
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
+#include "platform/console/console.h"
+#include "platform/console/keys.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "command/help.h"
-#include "platform/keys.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/console/keys.h"
+#include "platform/console/console.h"
+#include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "window/grwindow.h"
 #include "support/run.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_shot.h"
+#include "platform/base/png_shot.h"
 #include "support/child_process.h"
 #include "support/run.h"
 #include "support/screen.h"

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/keyscript.h"
+#include "platform/script/keyscript.h"
 #include "support/run.h"
 
 namespace {

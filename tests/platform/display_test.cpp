@@ -1,4 +1,4 @@
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 #include <gtest/gtest.h>
 

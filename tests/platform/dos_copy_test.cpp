@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "support/run.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "support/run.h"
 
 namespace {

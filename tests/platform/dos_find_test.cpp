@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "support/run.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

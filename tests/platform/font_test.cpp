@@ -1,6 +1,6 @@
 // The 8 x 8 font: the generated table, and the generator on small fonts of
 // both PSF versions.
-#include "platform/font.h"
+#include "platform/graphics/font.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

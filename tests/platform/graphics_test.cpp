@@ -1,6 +1,6 @@
 // The software renderer on exact pixels: lines, boxes, bars, text, images,
 // viewports and clipping, in copy and exclusive-or mode.
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/font.h"
+#include "platform/graphics/font.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "platform/keyscript.h"
+#include "platform/script/keyscript.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // Screenshots: a 640 x 350 palette PNG whose pixel values are the colour
 // numbers and whose palette is the EGA one.
-#include "platform/png_shot.h"
+#include "platform/base/png_shot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "support/run.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/keyscript.h"
+#include "platform/console/console.h"
+#include "platform/graphics/graphics.h"
+#include "platform/script/keyscript.h"
 
 screen snapshot() {
     const uint8_t* pixels = graphics_framebuffer();

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "state/globals.h"
 #include "voice/voice_file.h"
 #include "player/voc_fixture.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/numeric.h"
+#include "platform/console/console.h"
+#include "platform/graphics/graphics.h"
+#include "platform/base/numeric.h"
 #include "state/globals.h"
 #include "support/drawing.h"
 #include "support/run.h"

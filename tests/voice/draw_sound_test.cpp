@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/console/console.h"
+#include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "support/drawing.h"
 #include "support/run.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "state/globals.h"
 #include "support/drawing.h"
 #include "voice/history.h"

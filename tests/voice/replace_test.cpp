@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "support/child_process.h"
 #include "support/run.h"
 #include "support/screen.h"

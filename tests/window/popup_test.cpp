@@ -9,7 +9,7 @@
 #include <csignal>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "support/run.h"
 #include "support/screen.h"

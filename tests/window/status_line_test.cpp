@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/console/console.h"
+#include "platform/graphics/graphics.h"
 #include "support/screen.h"
 #include "window/status_line.h"
 

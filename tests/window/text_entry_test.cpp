@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "support/run.h"
 #include "support/screen.h"
 #include "window/text_entry.h"

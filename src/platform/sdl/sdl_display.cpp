@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/display.h"
-#include "platform/graphics.h"
+#include "platform/display/display.h"
+#include "platform/graphics/graphics.h"
 #include "platform/sdl/sdl_bell.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_picture.h"

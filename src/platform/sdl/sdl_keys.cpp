@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "names/utf8.h"
-#include "platform/keys.h"
+#include "platform/console/keys.h"
 
 namespace {
 

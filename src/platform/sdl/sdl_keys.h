@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 
 // What the mapping needs of an SDL keyboard event.
 struct key_event {

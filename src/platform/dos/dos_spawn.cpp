@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "names/dos_path.h"
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/dos.h"
-#include "platform/trace.h"
+#include "platform/base/trace.h"
+#include "platform/console/console.h"
+#include "platform/display/display.h"
+#include "platform/dos/dos.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 
 const char32_t cp437_characters[256] = {
     0,      0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00

@@ -17,8 +17,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/dos_attributes.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_attributes.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/png_shot.h"
+#include "platform/base/png_shot.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 namespace {
 

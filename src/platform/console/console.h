@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/mouse.h"
+#include "platform/display/mouse.h"
 
 // Waits for a key code and returns it (0-255), unechoed. This is where a
 // key script is pressed, the screen presented and a pending quit carried out.

@@ -1,13 +1,13 @@
 // DOS console output and sleep.
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/trace.h"
+#include "platform/base/trace.h"
+#include "platform/console/console.h"
+#include "platform/display/display.h"
 
 namespace dos {
 

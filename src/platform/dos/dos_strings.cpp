@@ -6,8 +6,8 @@
 #include <string>
 
 #include "names/letter_case.h"
-#include "platform/cp437.h"
-#include "platform/dos.h"
+#include "platform/base/cp437.h"
+#include "platform/dos/dos.h"
 
 namespace dos {
 

@@ -1,4 +1,4 @@
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 #include <dlfcn.h>
 #include <time.h>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/trace.h"
+#include "platform/base/trace.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
 
 // Where the installed layout keeps the window module, from the folder of the
 // executable.

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/mouse.h"
+#include "platform/display/mouse.h"
 
 struct display_backend {
     const char* name;

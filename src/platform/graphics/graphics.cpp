@@ -2,7 +2,7 @@
 // colour numbers. Callers' coordinates are relative to the viewport; inside,
 // everything is absolute screen coordinates held in 64 bits, so a viewport
 // origin plus any int a caller hands in cannot overflow.
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,9 +13,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/display.h"
-#include "platform/font.h"
-#include "platform/trace.h"
+#include "platform/base/trace.h"
+#include "platform/display/display.h"
+#include "platform/graphics/font.h"
 
 const uint32_t ega_palette[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,

@@ -28,9 +28,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/dos_attributes.h"
-#include "platform/graphics.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_attributes.h"
+#include "platform/graphics/graphics.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "names/dos_path.h"
 #include "names/utf8.h"
-#include "platform/cp437.h"
-#include "platform/dos.h"
+#include "platform/base/cp437.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

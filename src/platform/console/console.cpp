@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
-#include "platform/trace.h"
+#include "platform/base/trace.h"
+#include "platform/console/keys.h"
+#include "platform/display/display.h"
+#include "platform/graphics/graphics.h"
 
 namespace {
 

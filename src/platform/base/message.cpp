@@ -1,4 +1,4 @@
-#include "platform/message.h"
+#include "platform/base/message.h"
 
 #include <cstdio>
 

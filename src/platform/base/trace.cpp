@@ -1,4 +1,4 @@
-#include "platform/trace.h"
+#include "platform/base/trace.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/message.h"
+#include "platform/base/message.h"
 
 namespace {
 

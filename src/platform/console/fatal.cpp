@@ -1,14 +1,14 @@
-#include "platform/fatal.h"
+#include "platform/console/fatal.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/message.h"
+#include "platform/base/message.h"
+#include "platform/console/console.h"
+#include "platform/display/display.h"
+#include "platform/graphics/graphics.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mouse.h"
+#include "platform/display/mouse.h"
 
 struct script_step {
     enum kind_type { key, shot, wait, mouse } kind = key;

@@ -1,4 +1,4 @@
-#include "platform/keyscript.h"
+#include "platform/script/keyscript.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,14 +8,14 @@
 #include <optional>
 
 #include "names/utf8.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/display.h"
-#include "platform/fatal.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
-#include "platform/message.h"
-#include "platform/png_shot.h"
+#include "platform/base/cp437.h"
+#include "platform/base/message.h"
+#include "platform/base/png_shot.h"
+#include "platform/console/console.h"
+#include "platform/console/fatal.h"
+#include "platform/console/keys.h"
+#include "platform/display/display.h"
+#include "platform/graphics/graphics.h"
 
 namespace {
 
