@@ -99,6 +99,14 @@ bool parse_step(const std::string& line, kept_step* step) {
 
 }  // namespace
 
+bool has_unsaved_changes(const kept_record& record) { return record.state != record.saved; }
+
+int64_t bytes_of(const std::vector<kept_step>& steps) {
+    int64_t total = 0;
+    for (const kept_step& step : steps) total += step.bytes;
+    return total;
+}
+
 std::string record_text(const kept_record& record) {
     std::string text = std::string(FIRST_LINE) + "\n";
     text += "name\t" + escaped(record.name) + "\n";

@@ -37,6 +37,10 @@ struct kept_record {
     std::vector<kept_step> redo;  // farthest first
 };
 
+bool has_unsaved_changes(const kept_record& record);
+// What `steps` count against the history's bound.
+int64_t bytes_of(const std::vector<kept_step>& steps);
+
 std::string record_text(const kept_record& record);
 // False when `text` is not a whole record.
 bool parse_record(const std::string& text, kept_record* record);

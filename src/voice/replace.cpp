@@ -5,6 +5,7 @@
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
 #include "state/globals.h"
+#include "voice/bring_back.h"
 #include "voice/draw_sound.h"
 #include "voice/history.h"
 #include "voice/voice_file.h"

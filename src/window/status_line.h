@@ -8,6 +8,8 @@
 // Where messages and prompts are written.
 constexpr int STATUS_X = 10;
 constexpr int STATUS_Y = 340;
+// The characters a message has room for, from STATUS_X to the line's end.
+constexpr int STATUS_COLUMNS = 78;
 // Where a name or number is typed, after the prompt.
 constexpr int STATUS_ENTRY_X = 475;
 

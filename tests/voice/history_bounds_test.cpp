@@ -8,7 +8,9 @@
 #include "state/globals.h"
 #include "support/drawing.h"
 #include "voice/history.h"
+#include "voice/kept_work.h"
 #include "voice/replace.h"
+#include "voice/run_ends.h"
 #include "voice/voice_file.h"
 
 namespace {
