@@ -21,6 +21,15 @@
 
 namespace {
 
+// The drawing's own state, under the DOS program's names.
+uint8_t sound_buffer[1000] = {};  // one chunk of samples
+int32_t filesize = 0;             // size of the working copy at the last drawing
+int32_t numread = 0;              // count of the last read; the drawing's stop signal
+int32_t buffer_pos = 0;           // where the next step would read in the last chunk
+float x_loc = 0.0f;               // column of the current plotted step
+float time_scale = 0.0f;          // columns per plotted step
+int16_t sampling_rate = 0;        // the time-constant byte as last shown
+
 // The row of a sample value. Worked in double, as the 8087 did in its wider
 // registers: a product such as -10 x 0.1f then stays just short of -1 and
 // truncates a row lower than float arithmetic would put it.
@@ -351,6 +360,8 @@ void note_drawing_time(std::chrono::steady_clock::time_point started) {
 }
 
 }  // namespace
+
+drawing_counters last_drawing() { return {filesize, numread, buffer_pos, x_loc, time_scale, sampling_rate}; }
 
 std::string seconds_text(int64_t samples) {
     char text[32];
