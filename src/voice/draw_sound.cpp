@@ -173,7 +173,7 @@ private:
     // Three pixels square in white, which leaves the current position alone.
     static void draw_dot(int column, int row) {
         for (int y = row - 1; y <= row + 1; ++y)
-            for (int x = column - 1; x <= column + 1; ++x) putpixel(x, y, 15);
+            for (int x = column - 1; x <= column + 1; ++x) putpixel(x, y, WHITE);
     }
 
     void finish_trace() {
