@@ -7,8 +7,8 @@
 
 // Draws the whole main screen from the working copy, which main_fptr must
 // hold at offset 0: reads sound_header, sets shown_view (the whole
-// recording); Esc cuts the waveform short. Leaves colour 7, the fill solid
-// blue and the write mode copy.
+// recording); Esc cuts the waveform short. Leaves the colour light grey,
+// the fill solid blue and the write mode copy.
 void draw_sound();
 
 // The counters the last drawing ended with, by their DOS names, for the tests.
@@ -31,8 +31,6 @@ void draw_screen_without_recording();
 // ("1.250 s").
 std::string seconds_text(int64_t samples);
 
-// The window's title for the recording: it carries what the DOS screen
-// cannot, the rate in Hz ("KELDAR — HELLO.VOC — 10,989 Hz"), or "KELDAR"
-// before one is loaded. The desktop speaks UTF-8, the program's names code
-// page 437.
+// The window's title, in UTF-8, with the rate in Hz that the DOS screen
+// lacks ("KELDAR — HELLO.VOC — 10,989 Hz"); "KELDAR" before a recording.
 std::string recording_title();
