@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "command/desktop.h"
@@ -264,9 +265,31 @@ int command_loop() {
     return shut_down(true);
 }
 
-}  // namespace
+// What start-up works from: the command line, then the folder it settles in.
+struct start_up {
+    bool names_file = false;  // a file was named, even by an empty argument
+    bool desktop = false;     // started from the desktop, where no terminal shows a message
+    // From the desktop without a file it asks for one; from a terminal a
+    // missing name gets the usage text.
+    bool asks_for_file = false;
+    // The file's name as typed; once the folder is settled, one that still
+    // reaches that file from there.
+    std::string typed_name;
+    std::string folder_note;  // why the editor works where it does; "" where it was started
+};
 
-int keldar_main(int argc, char** argv) {
+// The named file's name at each stage of its lookup.
+struct file_names {
+    std::string typed;      // as typed
+    std::string looked_up;  // with the default extension: looked up as it is, then in any case
+    std::string dos;        // the program's name for it, which `filename` holds
+    std::string shown;      // upper-cased, as the main screen and its messages show it
+};
+
+// Reads the command line into `start`, setting the switches' values. Returns
+// an exit status where the command line is answered at once: --help,
+// --version, or a missing name with no screen to ask for one.
+std::optional<int> read_command_line(int argc, char** argv, start_up* start) {
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h") {
         std::fputs(help_intro, stdout);
@@ -284,14 +307,21 @@ int keldar_main(int argc, char** argv) {
         print_usage();
         return 1;
     }
-    // Started from the desktop without a file, it asks for one in the home
-    // folder; from a terminal a missing name gets the usage text.
-    const bool desktop = display_desktop_session();
-    const bool asks_for_file = argc < 2 && desktop;
-    std::string file_argument = argc > 1 ? argv[1] : "";
-    std::string folder_note;
-    if (asks_for_file) change_to_home_folder();
-    if (desktop) folder_note = leave_unwritable_folder(&file_argument);
+    start->names_file = argc > 1;
+    start->desktop = display_desktop_session();
+    start->asks_for_file = !start->names_file && start->desktop;
+    start->typed_name = first;
+    if (argc > 2) parse_switch(argv[2]);
+    if (argc > 3) parse_switch(argv[3]);
+    return std::nullopt;
+}
+
+// Settles where the editor works and holds that folder against a second
+// editor, or ends the run. From the desktop it works in the home folder
+// when no file is named, and in a folder of its own for one it cannot write.
+void hold_folder(start_up* start) {
+    if (start->asks_for_file) change_to_home_folder();
+    if (start->desktop) start->folder_note = leave_unwritable_folder(&start->typed_name);
 
     // Before anything is drawn or made, so that a run that cannot be
     // replayed leaves nothing behind.
@@ -310,6 +340,11 @@ int keldar_main(int argc, char** argv) {
                          "kept out",
                          std::strerror(errno));
     }
+}
+
+// The screen, with the signals the editor answers. False when there is
+// nothing to edit: the usage text is shown then.
+bool open_screen(const start_up& start) {
     // A quit asked for before the command loop is carried out at its first key.
     console_install_signal_handlers();
     // A file-size limit shows as a write that falls short, as a full disk did.
@@ -317,47 +352,52 @@ int keldar_main(int argc, char** argv) {
     init_windows(EGA, EGAHI);
     stdscr.text_color = YELLOW;
     stdscr.fill_color = BLUE;
-    stdscr.fill_style = 1;
+    stdscr.fill_style = SOLID_FILL;
 
-    if (argc < 2 && !asks_for_file) {
+    if (!start.names_file && !start.asks_for_file) {
         closegraph();
         print_usage();
-        return 1;
+        return false;
     }
     if (!keys_can_arrive())
         keldar_fatal(3, "no key can arrive: a headless run (KELDAR_VIDEO=headless) takes its keys from KELDAR_KEYS");
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    return true;
+}
 
-    if (asks_for_file) {
-        start_folder_history();
-        tidy_folder();
-        console_set_quit_handler(quit_from_outside);
-        draw_screen_without_recording();
-        show_folder_note(folder_note);
-        loadfile();
-        return command_loop();
-    }
+// A desktop start without a file: the main screen without a recording, and
+// Load asks for one.
+void start_without_file(const std::string& folder_note) {
+    start_folder_history();
+    tidy_folder();
+    console_set_quit_handler(quit_from_outside);
+    draw_screen_without_recording();
+    show_folder_note(folder_note);
+    loadfile();
+}
 
-    // Looked up as typed, before any other spelling; the main screen and
-    // the messages show it upper-cased.
-    const std::string given = with_default_extension(file_argument);
-    const std::string typed_name = upper_case_utf8(file_argument);
-    filename = dos::name_from_linux(given);
+file_names names_of(const std::string& typed) {
+    file_names names;
+    names.typed = typed;
+    names.looked_up = with_default_extension(typed);
+    names.dos = dos::name_from_linux(names.looked_up);
+    names.shown = names.dos;
+    strupr(names.shown.data());
+    return names;
+}
 
-    if (argc > 2) parse_switch(argv[2]);
-    if (argc > 3) parse_switch(argv[3]);
-    refuse_unusable_switches();
-
-    // Its note and its refusals name it as the main screen does.
-    std::string shown_name = filename;
-    strupr(shown_name.data());
-    admitted_file admitted = admit_file(filename, shown_name, taken_as::recording);
+// Makes the named file the one being edited and admits it as the recording,
+// or ends the run saying why not.
+admitted_file admit_named_file(const file_names& names) {
+    filename = names.dos;
+    admitted_file admitted = admit_file(names.dos, names.shown, taken_as::recording);
     switch (admitted.verdict) {
         case admission::unopened:
-            fatal(1, "\n\rCould not find %s\n\rEnter the correct full name again.\n\r", typed_name.c_str());
+            fatal(1, "\n\rCould not find %s\n\rEnter the correct full name again.\n\r",
+                  upper_case_utf8(names.typed).c_str());
         case admission::not_voice_file:
             keldar_fatal(1, "%s is not a voice file: it holds %d bytes, fewer than the %d of a header",
-                         upper_case_utf8(given).c_str(), static_cast<int>(admitted.size), HEADER_SIZE);
+                         upper_case_utf8(names.looked_up).c_str(), static_cast<int>(admitted.size), HEADER_SIZE);
         case admission::editor_file:
             keldar_fatal(1, "%s is a file the editor writes and deletes: copy the recording to another name first",
                          admitted.own_file);
@@ -366,20 +406,48 @@ int keldar_main(int argc, char** argv) {
         case admission::as_it_is:
         case admission::converted: break;
     }
+    return admitted;
+}
+
+// The working copy made from the admitted file `source` and opened, with
+// what earlier runs left kept or tidied away; ends the run when it cannot.
+void make_working_copy(admitted_file& admitted, const std::string& source) {
     start_folder_history();
     // A copy that fails shows as a working copy that cannot be opened, even
     // when a KDSUB.VOC left from an earlier run is still there to open.
-    if (make_editable_copy(admitted, filename.c_str(), WORKING_COPY)) open_working_copy();
+    if (make_editable_copy(admitted, source.c_str(), WORKING_COPY)) open_working_copy();
     if (!main_fptr) fatal(1, "\n\rCould not find KDSUB.VOC\n\rMemory full?\n\r");
     tidy_folder();
-
     console_set_quit_handler(quit_from_outside);
+}
 
+// The main screen of the recording, its notes, and the offer of a recording
+// an earlier run kept.
+void draw_first_screen(const admitted_file& admitted, const std::string& folder_note) {
     draw_sound();
     remember_opened_rate(admitted.rate_hz);
     if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
     show_folder_note(folder_note);
+    // Keys typed while it drew are not taken as commands.
     while (kbhit()) getch();
     offer_kept_recording();
+}
+
+}  // namespace
+
+int keldar_main(int argc, char** argv) {
+    start_up start;
+    if (const std::optional<int> answered = read_command_line(argc, argv, &start)) return *answered;
+    hold_folder(&start);
+    if (!open_screen(start)) return 1;
+    if (start.asks_for_file) {
+        start_without_file(start.folder_note);
+        return command_loop();
+    }
+    refuse_unusable_switches();
+    const file_names names = names_of(start.typed_name);
+    admitted_file admitted = admit_named_file(names);
+    make_working_copy(admitted, names.dos);
+    draw_first_screen(admitted, start.folder_note);
     return command_loop();
 }

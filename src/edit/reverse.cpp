@@ -12,11 +12,11 @@
 #include "platform/console/console.h"
 #include "platform/console/fatal.h"
 #include "platform/console/keys.h"
-#include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/view.h"
 #include "voice/voice_file.h"
+#include "voice/working_copy.h"
 
 namespace {
 
@@ -89,8 +89,7 @@ void reversefile() {
     if (std::fwrite(sound_header, 1, HEADER_SIZE, clip) < HEADER_SIZE)
         fatal(1, "Error saving header area on reverse...possible disk full condition.\n\n\r");
 
-    dos::stat(WORKING_COPY, &info);
-    const int32_t terminator = info.st_size - 1;
+    const auto terminator = static_cast<int32_t>(working_copy_size() - 1);
 
     // The walk goes backwards from the terminator, which is never read.
     int32_t start, length;

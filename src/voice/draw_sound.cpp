@@ -21,6 +21,15 @@
 
 namespace {
 
+// The drawing's own state, under the DOS program's names.
+uint8_t sound_buffer[1000] = {};  // one chunk of samples
+int32_t filesize = 0;             // size of the working copy at the last drawing
+int32_t numread = 0;              // count of the last read; the drawing's stop signal
+int32_t buffer_pos = 0;           // where the next step would read in the last chunk
+float x_loc = 0.0f;               // column of the current plotted step
+float time_scale = 0.0f;          // columns per plotted step
+int16_t sampling_rate = 0;        // the time-constant byte as last shown
+
 // The row of a sample value. Worked in double, as the 8087 did in its wider
 // registers: a product such as -10 x 0.1f then stays just short of -1 and
 // truncates a row lower than float arithmetic would put it.
@@ -29,15 +38,12 @@ int sample_row(int centre_row, double value) { return trunc_saturate<int>(centre
 // A sample byte's plotted value: 0 counts as 127, the centre.
 int16_t plotted_value(uint8_t sample) { return static_cast<int16_t>((sample == 0 ? 127 : sample) - 127); }
 
-// The plotted steps, drawn with the pixels each step's lineto and baseline
-// piece would give but with far fewer calls. A recording of millions of
-// samples puts thousands of steps in each column: there, every step after
-// a column's first only lengthens that column's vertical span (the lines
-// join end to end, all in colour 7) and repeats a baseline piece that the
-// column's first step already covers (white drawn last at every step, so
-// white wins where the two meet). A column is therefore drawn as its first
-// step's lineto, one vertical span and one baseline piece. Steps at or past
-// the right edge draw baseline pieces only; touching pieces are joined.
+// The plotted steps, with the pixels of a lineto and a baseline piece per
+// step but far fewer calls. A column's later steps only lengthen its
+// vertical span (joined lines, all light grey) and repeat its first step's
+// baseline piece (white, drawn last, so white wins where they meet): a
+// column is its first lineto, one span and one piece. Steps past the right
+// edge draw baseline pieces only, joined where they touch.
 class waveform_plot {
 public:
     // `dotted`: every plotted step's point is marked, as when a sample takes
@@ -164,7 +170,7 @@ private:
     // Three pixels square in white, which leaves the current position alone.
     static void draw_dot(int column, int row) {
         for (int y = row - 1; y <= row + 1; ++y)
-            for (int x = column - 1; x <= column + 1; ++x) putpixel(x, y, 15);
+            for (int x = column - 1; x <= column + 1; ++x) putpixel(x, y, WHITE);
     }
 
     void finish_trace() {
@@ -277,10 +283,9 @@ int64_t samples_reaching_screen(const sound_view& view) {
     return static_cast<int64_t>((getmaxx() + 3) * samples_per_column(view) + view.samples_per_step) + 1;
 }
 
-// The waveform, from the samples after the header, until the end or Esc.
-// What it draws is the step-by-step drawing (one lineto and one baseline
-// piece per step) written out in tests/voice/draw_sound_steps_test.cpp;
-// that test holds the two to the same pixels, position and state.
+// The waveform, from the samples after the header, until the end or Esc:
+// the pixels and state of the step-by-step drawing written out in
+// tests/voice/draw_sound_steps_test.cpp.
 void draw_waveform() {
     const int centre_row = getmaxy() / 2;
     const int baseline_row = sample_row(centre_row, 1.0);
@@ -351,6 +356,8 @@ void note_drawing_time(std::chrono::steady_clock::time_point started) {
 }
 
 }  // namespace
+
+drawing_counters last_drawing() { return {filesize, numread, buffer_pos, x_loc, time_scale, sampling_rate}; }
 
 std::string seconds_text(int64_t samples) {
     char text[32];

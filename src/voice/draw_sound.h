@@ -6,10 +6,21 @@
 #include <string>
 
 // Draws the whole main screen from the working copy, which main_fptr must
-// hold at offset 0. Reads sound_header, sets sampling_rate, filesize,
-// shown_view (the whole recording) and time_scale. Esc cuts the waveform
-// short. Leaves colour 7, the fill solid blue and the write mode copy.
+// hold at offset 0: reads sound_header, sets shown_view (the whole
+// recording); Esc cuts the waveform short. Leaves the colour light grey,
+// the fill solid blue and the write mode copy.
 void draw_sound();
+
+// The counters the last drawing ended with, by their DOS names, for the tests.
+struct drawing_counters {
+    int32_t filesize = 0;       // the working copy's size
+    int32_t numread = 0;        // the last read's count; 1 after Esc
+    int32_t buffer_pos = 0;     // where the next step would read in the last chunk
+    float x_loc = 0.0f;         // the last step's column
+    float time_scale = 0.0f;    // columns per plotted step
+    int16_t sampling_rate = 0;  // the time-constant byte shown
+};
+drawing_counters last_drawing();
 
 // The main screen before any recording is loaded (a start from the desktop
 // without a file): the frame, the title and the command line. Leaves the
@@ -20,8 +31,6 @@ void draw_screen_without_recording();
 // ("1.250 s").
 std::string seconds_text(int64_t samples);
 
-// The window's title for the recording: it carries what the DOS screen
-// cannot, the rate in Hz ("KELDAR — HELLO.VOC — 10,989 Hz"), or "KELDAR"
-// before one is loaded. The desktop speaks UTF-8, the program's names code
-// page 437.
+// The window's title, in UTF-8, with the rate in Hz that the DOS screen
+// lacks ("KELDAR — HELLO.VOC — 10,989 Hz"); "KELDAR" before a recording.
 std::string recording_title();

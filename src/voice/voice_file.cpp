@@ -42,6 +42,8 @@ const char* private_file_reached_by(const char* name) { return reached_by(name, 
 
 namespace {
 
+int32_t numwritten = 0;  // count of the last header write
+
 FILE* open_header_of(const char* path) {
     FILE* file = dos::fopen(path, "rb+");
     if (!file) fatal(1, "\a\a\aError opening header of %s. Fix problem and rerun.\n\n\r", path);
@@ -59,6 +61,8 @@ void write_header_into(FILE* file, const char* path, const uint8_t* header) {
 }
 
 }  // namespace
+
+int32_t header_bytes_written() { return numwritten; }
 
 void adjust_header(const char* path) {
     FILE* file = open_header_of(path);

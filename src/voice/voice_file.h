@@ -72,3 +72,6 @@ void adjust_header(const char* path);
 // Writes `header` as it is over the first 32 bytes of the closed file at
 // `path`, fatal as adjust_header is.
 void write_header(const char* path, const uint8_t* header);
+
+// The bytes the last header write wrote, for the tests.
+int32_t header_bytes_written();

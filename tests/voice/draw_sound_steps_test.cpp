@@ -38,15 +38,16 @@ bytes noise(size_t count, unsigned seed, int spread) {
 int row_of(int centre_row, double value) { return trunc_saturate<int>(centre_row + value * height_scale); }
 
 // The waveform as the steps draw it, one at a time, from the state that
-// draw_sound leaves before its first step.
-void draw_steps(const bytes& working_copy) {
+// draw_sound leaves before its first step; returns the counters it ends with.
+drawing_counters draw_steps(const bytes& working_copy, float time_scale) {
     const int centre_row = getmaxy() / 2;
     const int baseline_row = row_of(centre_row, 1.0);
-    x_loc = 0.0f;
+    uint8_t sound_buffer[1000];
+    int32_t numread = 1000, buffer_pos = 0;
+    float x_loc = 0.0f;
     setcolor(7);
     moveto(1, row_of(centre_row, byte));
     size_t offset = 32;
-    numread = 1000;
     while (numread == 1000) {
         numread = static_cast<int32_t>(std::min<size_t>(1000, working_copy.size() - offset));
         std::copy_n(working_copy.begin() + static_cast<ptrdiff_t>(offset), numread, sound_buffer);
@@ -66,6 +67,7 @@ void draw_steps(const bytes& working_copy) {
             buffer_pos = trunc_saturate<int32_t>(buffer_pos + static_cast<double>(accuracy));
         }
     }
+    return {.numread = numread, .buffer_pos = buffer_pos, .x_loc = x_loc};
 }
 
 // What a drawing leaves behind besides the screen.
@@ -77,8 +79,9 @@ struct drawing_state {
     int x, y, colour;
 };
 
-drawing_state state_now() {
-    return {snapshot(), std::bit_cast<uint32_t>(x_loc), byte, buffer_pos, numread, getx(), gety(), getcolor()};
+drawing_state state_now(const drawing_counters& counters) {
+    return {snapshot(), std::bit_cast<uint32_t>(counters.x_loc), byte, counters.buffer_pos, counters.numread,
+            getx(), gety(), getcolor()};
 }
 
 struct drawing_case {
@@ -119,16 +122,15 @@ protected:
         prepare(c);
         ASSERT_NO_FATAL_FAILURE(open_working_copy(working_copy));
         draw_sound();
-        const drawing_state drawn = state_now();
-        const float drawn_time_scale = time_scale;
+        const drawing_counters drawn_counters = last_drawing();
+        const drawing_state drawn = state_now(drawn_counters);
 
         prepare(c);
         ASSERT_NO_FATAL_FAILURE(open_working_copy(bytes(working_copy.begin(), working_copy.begin() + 32)));
         draw_sound();
-        time_scale = static_cast<float>(static_cast<double>(getmaxx()) / working_copy.size() * accuracy);
-        ASSERT_EQ(time_scale, drawn_time_scale);
-        draw_steps(working_copy);
-        const drawing_state stepped = state_now();
+        const float time_scale = static_cast<float>(static_cast<double>(getmaxx()) / working_copy.size() * accuracy);
+        ASSERT_EQ(time_scale, drawn_counters.time_scale);
+        const drawing_state stepped = state_now(draw_steps(working_copy, time_scale));
 
         EXPECT_EQ(drawn.x_loc_bits, stepped.x_loc_bits);
         EXPECT_EQ(drawn.byte, stepped.byte);

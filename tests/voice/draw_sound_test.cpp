@@ -62,7 +62,7 @@ protected:
     static bool row_has(int row, int colour) { return !columns_in_row(row, colour).empty(); }
 
     // How many steps the drawing took: each moves x_loc on by time_scale.
-    static double steps_taken() { return x_loc / time_scale; }
+    static double steps_taken() { return last_drawing().x_loc / last_drawing().time_scale; }
 };
 
 TEST_F(draw_sound_test, FrameTitleBarAndTheStateLeftBehind) {
@@ -138,8 +138,8 @@ TEST_F(draw_sound_test, TenThousandSamplesSpanTheScreenInAThousandAndOneSteps) {
     samples[0] = 255;
     draw(make_voc(samples));
 
-    EXPECT_EQ(filesize, 10033);
-    EXPECT_NEAR(time_scale, 0.6369, 1e-4);
+    EXPECT_EQ(last_drawing().filesize, 10033);
+    EXPECT_NEAR(last_drawing().time_scale, 0.6369, 1e-4);
     EXPECT_NEAR(steps_taken(), 1001, 0.1);
     // The first point lies at column 0, the last (the terminator) at 637.
     EXPECT_EQ(getpixel(0, 302), LIGHTGRAY);
@@ -151,9 +151,9 @@ TEST_F(draw_sound_test, TenThousandSamplesSpanTheScreenInAThousandAndOneSteps) {
 
 TEST_F(draw_sound_test, TheTimeConstantByteIsShownRaw) {
     draw(make_voc(samples_of(100, 127), 131));
-    EXPECT_EQ(sampling_rate, 131);
+    EXPECT_EQ(last_drawing().sampling_rate, 131);
     draw(make_voc(samples_of(100, 127), 255));
-    EXPECT_EQ(sampling_rate, 255);
+    EXPECT_EQ(last_drawing().sampling_rate, 255);
 }
 
 TEST_F(draw_sound_test, TheStepPatternRestartsAtEveryChunk) {
@@ -189,8 +189,8 @@ TEST_F(draw_sound_test, EscStopsTheDrawingAfterTheCurrentStep) {
     console_push_key(27);
     draw(make_voc(samples_of(10000, 255)));
 
-    EXPECT_EQ(numread, 1);
-    EXPECT_EQ(x_loc, time_scale);
+    EXPECT_EQ(last_drawing().numread, 1);
+    EXPECT_EQ(last_drawing().x_loc, last_drawing().time_scale);
     EXPECT_EQ(byte, 128);
     EXPECT_EQ(getpixel(0, 302), LIGHTGRAY);
     EXPECT_EQ(columns_in_row(302, LIGHTGRAY), std::vector<int>{});
@@ -229,7 +229,7 @@ TEST_F(draw_sound_test, FilesWithNothingAfterTheHeaderDrawNoWaveform) {
     for (const auto& file : files) {
         SCOPED_TRACE(testing::Message() << file.size() << " bytes");
         draw(file);
-        EXPECT_EQ(filesize, static_cast<int32_t>(file.size()));
+        EXPECT_EQ(last_drawing().filesize, static_cast<int32_t>(file.size()));
         for (int y = WAVE_TOP; y <= WAVE_BOTTOM; ++y) {
             ASSERT_EQ(columns_in_row(y, LIGHTGRAY), std::vector<int>{}) << "row " << y;
             ASSERT_EQ(columns_in_row(y, WHITE), std::vector<int>{}) << "row " << y;

@@ -44,7 +44,7 @@ TEST(AdjustHeader, SetsTheBlockLengthFromTheSizeAndNothingElse) {
         EXPECT_TRUE(std::equal(after.begin() + 32, after.end(), file.begin() + 32));
         EXPECT_EQ(sound_header[27], c.b27);
         EXPECT_EQ(info.st_size, static_cast<int32_t>(c.file_size));
-        EXPECT_EQ(numwritten, 32);
+        EXPECT_EQ(header_bytes_written(), 32);
     }
 }
 

@@ -51,10 +51,10 @@ struct drawing_state {
     viewporttype view{0, 0, MAX_X, MAX_Y, 1};
     rect clip{0, 0, MAX_X, MAX_Y};
     int cp_x = 0, cp_y = 0;  // current position, relative to the viewport
-    uint8_t color = 15;
-    uint8_t background = 0;
+    uint8_t color = WHITE;
+    uint8_t background = BLACK;
     int fill_pattern = SOLID_FILL;
-    uint8_t fill_color = 15;
+    uint8_t fill_color = WHITE;
     int write_mode = COPY_PUT;
     int text_size = 1;
     int justify_horiz = LEFT_TEXT;
