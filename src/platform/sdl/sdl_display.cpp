@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "platform/display/display.h"
@@ -275,6 +277,20 @@ bool sdl_open(std::string* reason) {
     return true;
 }
 
+// KELDAR_FRAME_TIMES=path: the wall-clock time of each frame shown, in
+// nanoseconds, a line each, for the benchmark of key-to-frame latency.
+void note_frame_time() {
+    static FILE* const file = [] {
+        const char* path = std::getenv("KELDAR_FRAME_TIMES");
+        return path && *path ? std::fopen(path, "ae") : nullptr;
+    }();
+    if (!file) return;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::fprintf(file, "%lld\n", static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec);
+    std::fflush(file);
+}
+
 void sdl_present(const uint8_t* framebuffer) {
     void* pixels = nullptr;
     int pitch = 0;
@@ -287,6 +303,7 @@ void sdl_present(const uint8_t* framebuffer) {
     SDL_UnlockTexture(screen_texture);
     have_frame = true;
     redraw();
+    note_frame_time();
 }
 
 void sdl_pump() {
