@@ -266,6 +266,7 @@ int command_loop() {
 }  // namespace
 
 int keldar_main(int argc, char** argv) {
+    console_connect_display();
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h") {
         std::fputs(help_intro, stdout);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/framebuffer.h"
 #include "platform/display/display.h"
 #include "platform/graphics/graphics.h"
 #include "platform/sdl/sdl_bell.h"
