@@ -436,6 +436,7 @@ void draw_first_screen(const admitted_file& admitted, const std::string& folder_
 }  // namespace
 
 int keldar_main(int argc, char** argv) {
+    console_connect_display();
     start_up start;
     if (const std::optional<int> answered = read_command_line(argc, argv, &start)) return *answered;
     hold_folder(&start);

@@ -63,10 +63,6 @@ void push_window_key(uint8_t code, uint8_t second_code) {
         console_push_key(code);
 }
 
-// The window's keys come here from program start on.
-[[maybe_unused]] const bool keyboard_connected =
-    (display_connect_keyboard(push_window_key, console_request_quit, console_push_mouse), true);
-
 bool script_active() { return key_source && key_source->active(); }
 
 // The keyboard is set up at its first use, so a script's {~} keys at the
@@ -305,6 +301,8 @@ void console_offer_script_key() {
 }
 
 void console_set_key_source(const console_key_source* source) { key_source = source; }
+
+void console_connect_display() { display_connect_keyboard(push_window_key, console_request_quit, console_push_mouse); }
 
 void console_set_quit_handler(void (*handler)()) { quit_handler = handler; }
 

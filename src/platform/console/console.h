@@ -93,6 +93,10 @@ struct console_key_source {
 };
 void console_set_key_source(const console_key_source* source);
 
+// Gives the display this keyboard: a window's keys, mouse actions and close
+// come here from then on. Start-up calls it before it opens a screen.
+void console_connect_display();
+
 // A quit asked for from outside (window closed, SIGINT/SIGTERM/SIGHUP) is
 // carried out by this handler at the next point where the program asks for
 // keys, sleeps or waits. The command loop installs its shutdown here.

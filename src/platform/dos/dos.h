@@ -235,10 +235,6 @@ bool reporting_program_runs(reporting_program* program, int timeout_ms, int64_t*
 // Stops it (SIGTERM, SIGKILL should it linger) and returns its exit status.
 int stop_reporting_program(reporting_program* program);
 
-// The folder of this program's executable, where the installed layout keeps
-// the player and the window module; empty when it cannot be told.
-std::string program_folder();
-
 // --- Strings ---
 
 // Letters whose capital code page 437 also holds are upper-cased ("käse"

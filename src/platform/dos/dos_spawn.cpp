@@ -18,11 +18,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "names/dos_path.h"
+#include "platform/base/program_folder.h"
 #include "platform/base/trace.h"
 #include "platform/console/console.h"
 #include "platform/display/display.h"
@@ -380,10 +380,4 @@ int spawnlp(int mode, const char* path, const char* arg0, ...) {
     for (const char* arg = arg0; arg; arg = va_arg(list, const char*)) args.push_back(arg);
     va_end(list);
     return spawnvp(mode, path, args);
-}
-
-std::string program_folder() {
-    std::error_code error;
-    const std::filesystem::path own = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : own.parent_path().string();
 }

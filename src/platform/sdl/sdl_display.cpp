@@ -11,6 +11,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/base/framebuffer.h"
 #include "platform/display/display.h"
 #include "platform/graphics/graphics.h"
 #include "platform/sdl/sdl_bell.h"
