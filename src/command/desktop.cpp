@@ -3,7 +3,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -40,6 +42,14 @@ std::string shown(const fs::path& folder) {
 void change_to_home_folder() {
     std::error_code error;
     fs::current_path(home_folder(), error);
+}
+
+std::string unwritable_folder_reason() {
+    if (::access(".", W_OK | X_OK) == 0) return "";
+    const int reason = errno;
+    std::error_code error;
+    const fs::path folder = fs::current_path(error);
+    return (error ? std::string(".") : folder.string()) + ": " + std::strerror(reason);
 }
 
 std::string leave_unwritable_folder(std::string* file) {

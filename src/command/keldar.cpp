@@ -340,6 +340,14 @@ void hold_folder(start_up* start) {
                          "kept out",
                          std::strerror(errno));
     }
+    // From a terminal, a folder that cannot be written would end the run
+    // later with the DOS program's misleading "Memory full?".
+    if (start->names_file && !start->desktop)
+        if (const std::string reason = unwritable_folder_reason(); !reason.empty())
+            keldar_fatal(1,
+                         "cannot work in %s (the editor keeps its working copy beside the recording; start it in a "
+                         "folder you can write, or from the desktop)",
+                         reason.c_str());
 }
 
 // The screen, with the signals the editor answers. False when there is

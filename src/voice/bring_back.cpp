@@ -1,6 +1,7 @@
 #include "voice/bring_back.h"
 
 #include <string>
+#include <string_view>
 
 #include "platform/console/fatal.h"
 #include "platform/dos/dos.h"
@@ -11,6 +12,8 @@
 #include "voice/voice_file.h"
 #include "voice/working_copy.h"
 #include "window/status_line.h"
+
+constexpr std::string_view BROUGHT_BACK = "Brought back: ";
 
 restored_recording recovery_step() {
     const kept_run* newest = newest_kept_work();
@@ -35,5 +38,7 @@ restored_recording recovery_step() {
     take_in_kept_run(run, !replaced.lost, SCRATCH_FILE);
     remove_newest_kept_work();
 
-    return {.restored = true, .message = "Brought back: " + filename, .undo_lost = replaced.lost};
+    return {.restored = true,
+            .message = std::string(BROUGHT_BACK) + shortened_name(filename, STATUS_COLUMNS - BROUGHT_BACK.size()),
+            .undo_lost = replaced.lost};
 }

@@ -209,6 +209,9 @@ void draw_frame() {
     outtextxy(10, 10, "         KELDAR V1.53");
 }
 
+// The characters between "File displayed:" and "Scale Factor:".
+constexpr std::size_t NAME_ROOM = 12;
+
 // The file's name, the switches and the time-constant byte.
 void draw_particulars() {
     char number[80];
@@ -217,7 +220,8 @@ void draw_particulars() {
     outtextxy(10, 25, "File displayed:");
     setcolor(YELLOW);
     strupr(filename.data());
-    outtextxy(150, 25, filename.c_str());
+    // A longer name would run into the scale factor's label; the title holds it whole.
+    outtextxy(150, 25, shortened_name(filename, NAME_ROOM).c_str());
 
     moveto(250, 25);
     setcolor(GREEN);

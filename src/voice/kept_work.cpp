@@ -76,9 +76,7 @@ void offer_kept_recording() {
     const kept_record& record = kept_runs.front().record;
     constexpr std::string_view head = "Unsaved ";
     const std::string tail = " of " + date_of(record.time) + " kept: Ctrl+R brings it back.";
-    std::string name = record.name;
-    const std::size_t room = STATUS_COLUMNS - tail.size() - head.size();
-    if (name.size() > room) name = name.substr(0, room - 3) + "...";
+    const std::string name = shortened_name(record.name, STATUS_COLUMNS - tail.size() - head.size());
     const int colour = getcolor();
     clear_status_line();
     setcolor(YELLOW);

@@ -243,3 +243,6 @@ char* strupr(char* text);
 // The capital of one code-page-437 letter, as strupr makes it.
 uint8_t upper_case_code(uint8_t code);
 char* itoa(int value, char* buffer, int radix);
+// `name` in at most `room` characters: its start, "~" and its extension (of
+// up to three letters), as "MY DRAG~.VOC"; a name that fits is as it is.
+std::string shortened_name(std::string_view name, std::size_t room);
