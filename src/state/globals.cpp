@@ -15,6 +15,4 @@ float height_scale = 1.0f;
 float accuracy = 10.0f;
 float time_scale = 0.0f;
 int16_t sampling_rate = 0;
-int16_t cut_x1 = 40;
-int16_t cut_x2 = 40;
 int16_t done = 0;

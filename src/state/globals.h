@@ -1,7 +1,7 @@
 // Program-wide state. The command loop owns it; the commands share it
 // under these names. What one command alone keeps between its runs lives
 // in its own file: the clip's cutname and onebyte in edit/clip.cpp, paste's
-// paste_x and pastename in edit/paste.cpp.
+// pastename in edit/paste.cpp; the marked region is edit/selection's.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,4 @@ extern float height_scale;          // rows per unit of sample value
 extern float accuracy;              // samples per plotted step
 extern float time_scale;            // columns per plotted step
 extern int16_t sampling_rate;       // the time-constant byte as last shown
-extern int16_t cut_x1;              // start column of the marked region
-extern int16_t cut_x2;              // end column of the marked region
 extern int16_t done;                // set by Q to end the command loop
