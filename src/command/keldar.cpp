@@ -24,6 +24,7 @@
 #include "edit/resample.h"
 #include "edit/reverse.h"
 #include "edit/sampling.h"
+#include "edit/selection.h"
 #include "edit/zoom.h"
 #include "files/directory.h"
 #include "files/load_save.h"
@@ -229,8 +230,8 @@ int command_loop() {
         switch (key) {
             case KEY_EXTENDED: extended = getch(); break;
             case 'H': on_working_copy([] { play(WORKING_COPY); }); break;
-            case ' ': on_working_copy([] { hear(hearing::from_marker, cut_x1); }); break;
-            case 'V': on_working_copy([] { hear(hearing::view, cut_x1); }); break;
+            case ' ': on_working_copy([] { hear(hearing::from_marker, marked_position(mark::start)); }); break;
+            case 'V': on_working_copy([] { hear(hearing::view, marked_position(mark::start)); }); break;
             case 'R': on_working_copy(reversefile); break;
             case 'F': on_working_copy(filter); break;
             case 'E': on_working_copy(effects); break;

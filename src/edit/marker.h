@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "edit/marking_rows.h"
+#include "edit/selection.h"
 #include "platform/display/mouse.h"
 
 // The zero crossing nearest `position` among `count` samples: the first
@@ -35,9 +36,10 @@ marking_key read_marking_key(int* clicked);
 // `prompt` again and throws away one waiting code.
 void change_key_rate(int& step, const char* prompt);
 
-// A figure drawn at a column: drawn twice in exclusive-or mode, it leaves
-// the screen as it was. The other things done for a column have its shape.
-using marking_figure = void (*)(int16_t column);
+// A figure drawn where a mark stands: drawn twice in exclusive-or mode, it
+// leaves the screen as it was. The other things done for a mark have its
+// shape.
+using marking_figure = void (*)(mark which);
 
 // While marking, the window's title says where: the recording's title, then
 // the marker's position in seconds and as a sample number; with a box, also
@@ -46,25 +48,19 @@ using marking_figure = void (*)(int16_t column);
 void show_marker_title(int64_t position);
 void show_box_title(int64_t start, int64_t position);
 
-// The marking loop: the figure `draw` puts at `column` is drawn before each
-// key and taken away after it, and the keys move `column` by `step`: right
-// while it stays left of getmaxx(), left while it stays at `leftmost` or
-// right of it (`leftmost` is read at every press: a zoomed view that
-// scrolls moves C's start); in a zoomed view by a sample at a time from 2
-// columns a sample, and past its edges the view scrolls; R changes the rate and writes `prompt` again; H plays what
-// `hear` plays for the column, the figure staying where it is. A click puts
-// the figure at its column (within the same limits), and with `click_marks`
-// marks it there too. Before each key `show_where` names the column in the
-// window's title. True when space (or such a click) marked the column;
-// false after Q, with the status line cleared. Either way the figure is gone
-// and `step` holds the rate in force.
-bool move_marker(int16_t& column, const int16_t& leftmost, const char* prompt, int& step, marking_figure draw,
-                 marking_figure hear, marking_figure show_where, bool click_marks);
+// The marking loop for `which`: `draw` puts its figure on before each key
+// and takes it away after; the arrows move the mark by `step` columns
+// within its bounds (in a zoomed view a sample at a time from 2 columns a
+// sample, scrolling past the edges); R changes the rate and writes `prompt`
+// again; H plays what `hear` plays; a click puts the mark there, and with
+// `click_marks` marks it. `show_where` names it in the title before each
+// key. True when space (or such a click) marked it; false after Q, with the
+// status line cleared. `step` holds the rate in force.
+bool move_marker(mark which, const char* prompt, int& step, marking_figure draw, marking_figure hear,
+                 marking_figure show_where, bool click_marks);
 
 // Writes `prompt` on the status line, selects exclusive-or drawing in yellow
-// and lets the user move the line at `column` from key to key, within
-// columns 1 to getmaxx() - 1, starting at the slow step: move_marker with
-// the marker line, H playing a second from it, a click placing it, and
-// `show_where` naming its column in the title. Exclusive-or mode stays
-// selected.
-bool mark_column(int16_t& column, const char* prompt, int& step, marking_figure show_where);
+// and moves the marker line of `which` from the slow step: move_marker with
+// H playing a second from it and a click placing it. Exclusive-or mode
+// stays selected.
+bool mark_line(mark which, const char* prompt, int& step, marking_figure show_where);

@@ -71,7 +71,8 @@ TEST(HearStretch, EachKeyHearsItsStretchOfTheView) {
     for (const stretch_case& c : cases) {
         SCOPED_TRACE(c.what);
         const sample_stretch stretch =
-            stretch_to_hear(c.view, SAMPLES, static_cast<uint32_t>(RATE_HZ), c.asked, c.marker, c.box_end);
+            stretch_to_hear(c.view, SAMPLES, static_cast<uint32_t>(RATE_HZ), c.asked, column_position(c.view, c.marker),
+                            column_position(c.view, c.box_end));
         EXPECT_EQ(stretch.first, c.first);
         EXPECT_EQ(stretch.count, c.count);
     }
