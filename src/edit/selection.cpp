@@ -48,8 +48,12 @@ void mark_at_column(mark which, int column) {
 
 void mark_at_position(mark which, int64_t position) {
     follow_shown_view();
-    point(which) = {.position = position,
-                    .column = static_cast<int16_t>(within_bounds(which, first_column_of(shown_view, position)))};
+    const int column = within_bounds(which, first_column_of(shown_view, position));
+    // A sample the view does not show (a zoom around the pointer left it
+    // behind) gives way to the one its line stands on.
+    const double shown_at = position_column(shown_view, position);
+    const bool shown = shown_at >= 0 && shown_at < getmaxx() + 1;
+    point(which) = {.position = shown ? position : position_at_column(column), .column = static_cast<int16_t>(column)};
 }
 
 int leftmost_column(mark which) { return which == mark::end ? marked_column(mark::start) : 1; }

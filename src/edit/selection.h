@@ -29,8 +29,8 @@ int64_t position_at_column(int column);
 void mark_at_column(mark which, int column);
 
 // Marks `which` on `position` exactly; its column is the first that shows
-// it, held within the bounds, so a sample the view does not show keeps its
-// place until it is moved.
+// it, held within the bounds. A sample the view does not show is not
+// marked: the mark takes the sample of the column it is held at.
 void mark_at_position(mark which, int64_t position);
 
 // The columns the keys, a click and a drag keep a mark within: C's start
