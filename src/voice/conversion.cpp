@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "eight_bit/eight_bit.h"
 #include "platform/base/numeric.h"
 #include "sound/sound_file.h"
 #include "voc/block_lengths.h"
@@ -110,7 +111,7 @@ public:
             if (pass_)
                 input_.push_back(mono / 32768.0f);
             else
-                file_.push_back(eight_bit_sample(mono));
+                file_.push_back(eight_bit::of_sixteen_bits(mono));
         }
         if (pass_) feed(false);
     }

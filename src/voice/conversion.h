@@ -5,16 +5,16 @@
 // (voice/sound_file.h). The user's file is only read.
 //
 // A pasted file whose rate lies more than 0.5 % from the recording's is
-// resampled to the recording's rate (voice/resampler.h), each sample
-// rounded to the nearest of 8 bits, so that it keeps its pitch; a one-block
-// voice file, taken as it is, is pasted as it is.
+// resampled to the recording's rate (voice/resampler.h), so that it keeps
+// its pitch; a one-block voice file, taken as it is, is pasted as it is.
 //
 // The voice files' conversion: the shared reader's decoding (every block type and coding,
 // a repeated stretch once, everything at the highest rate by linear
 // interpolation), stereo made mono as the average of the two 16-bit
-// channels rounded down, each 16-bit sample s stored as (s >> 8) + 128 (an
-// 8-bit sample comes through unchanged), the time-constant byte whose rate
-// lies nearest the sound's, and the header sox writes for this layout.
+// channels rounded down, each 16-bit sample s stored as 128 + round(s / 256)
+// (eight_bit/eight_bit.h; an 8-bit sample comes through unchanged), the
+// time-constant byte whose rate lies nearest the sound's, and the header sox
+// writes for this layout.
 #pragma once
 
 #include <cstdint>
@@ -48,9 +48,6 @@ struct converted_file {
     uint32_t rate_hz = 0;       // the rate the file was made at, which the byte only comes near
     bool unreadable = false;    // the file could not be read through
 };
-
-// A 16-bit sample in 8 bits: (s >> 8) + 128.
-constexpr uint8_t eight_bit_sample(int16_t sample) { return static_cast<uint8_t>((sample >> 8) + 128); }
 
 // How far, as a fraction of the recording's rate, a pasted file's rate may
 // lie from it and still be pasted as it is.
