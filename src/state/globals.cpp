@@ -18,3 +18,4 @@ int16_t sampling_rate = 0;
 int16_t cut_x1 = 40;
 int16_t cut_x2 = 40;
 int16_t done = 0;
+bool dither_conversions = false;

@@ -29,3 +29,4 @@ extern int16_t sampling_rate;       // the time-constant byte as last shown
 extern int16_t cut_x1;              // start column of the marked region
 extern int16_t cut_x2;              // end column of the marked region
 extern int16_t done;                // set by Q to end the command loop
+extern bool dither_conversions;     // /D: conversions to 8 bits from more bits are dithered
