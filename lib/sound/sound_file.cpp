@@ -240,7 +240,9 @@ std::string sound_format::layout() const { return (coding.empty() ? "" : coding 
 
 std::string sound_format::contents() const { return coding.empty() ? container + " " + layout() : layout(); }
 
-bool sound_format::eight_bit_mono() const { return coding == "8-bit" && channels == 1; }
+bool sound_format::eight_bit() const { return coding == "8-bit"; }
+
+bool sound_format::eight_bit_mono() const { return eight_bit() && channels == 1; }
 
 bool has_sound_file_header(std::span<const uint8_t> head) {
     auto is = [head](std::size_t at, const char* text) {

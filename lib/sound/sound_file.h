@@ -37,6 +37,8 @@ struct sound_format {
     std::string layout() const;
     // The same, but "MP3 stereo" where the codec has no sample size.
     std::string contents() const;
+    // Whether its samples have 8 bits, no more.
+    bool eight_bit() const;
     // Whether it holds nothing more than one 8-bit mono block can.
     bool eight_bit_mono() const;
 };

@@ -545,7 +545,7 @@ private:
 class vector_sink final : public sound_sink {
 public:
     explicit vector_sink(voice_sound& sound) : sound_(sound) {}
-    void start(uint32_t rate_hz, int channels, uint64_t frames) override {
+    void start(uint32_t rate_hz, int channels, uint64_t frames, int) override {
         sound_.rate_hz = rate_hz;
         sound_.channels = channels;
         sound_.samples.reserve(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
@@ -635,7 +635,9 @@ voice_read_result decode_voice(byte_source& file, sound_sink& sink, std::size_t 
         return result;
     }
     result.summary = found.summary;
-    sink.start(rate_hz, channels, frames);
+    const bool sixteen_bits = std::any_of(found.formats_seen.begin(), found.formats_seen.end(),
+                                          [](const auto& seen) { return decoded_bytes_per_sample(seen.first) == 2; });
+    sink.start(rate_hz, channels, frames, sixteen_bits ? 16 : 8);
     if (frames == 0) return result;  // nothing to decode
     block_walk walk(file, lengths);
     renderer render(walk.window(), rate_hz, channels, sink);

@@ -95,7 +95,9 @@ class sound_sink {
 public:
     virtual ~sound_sink() = default;
     // The sound's format and its length, before any of its samples.
-    virtual void start(uint32_t rate_hz, int channels, uint64_t frames) = 0;
+    // `sample_bits`: 16 when a sound block's samples decode to 16 bits, else
+    // 8, though the samples come in 16 bits either way.
+    virtual void start(uint32_t rate_hz, int channels, uint64_t frames, int sample_bits) = 0;
     // The next whole frames, interleaved, left first.
     virtual void take(std::span<const int16_t> samples) = 0;
 };

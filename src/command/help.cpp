@@ -58,6 +58,7 @@ constexpr help_line more_key_lines[] = {
     {nullptr, "Switches after the file name (keldar FILE /S2 /A4)"},
     {"/Sn", "vertical scale factor (default 1; .0001 to 10)"},
     {"/An", "accuracy: samples per plotted step (default 10; 1-100)"},
+    {"/D", "dither sound of more than 8 bits as it becomes 8-bit"},
 };
 
 // The window fills the screen above the status line; each line is 12

@@ -73,7 +73,7 @@ void print_usage() {
 // missing file name shows. The keys and switches F1 does not list come from
 // F2's table, between the two parts.
 const char* const help_intro =
-    "Usage: keldar FILE [/Sn] [/An]\n"
+    "Usage: keldar FILE [/Sn] [/An] [/D]\n"
     "       keldar --help | -h | --version\n"
     "\n"
     "Shows the Creative Voice recording FILE as a waveform and edits it with\n"
@@ -120,10 +120,13 @@ double switch_value(const char* text) {
 }
 
 // One switch argument: its second character names it, whatever the first
-// is; S and A take the number that follows, other letters are ignored.
-void parse_switch(const char* argument) {
+// is; S and A take the number that follows, D asks for dither, other letters
+// are ignored. A `third` switch, which the DOS program ignored, can only be D.
+void parse_switch(const char* argument, bool third = false) {
     if (argument[0] == '\0' || argument[1] == '\0') return;
     int letter = std::toupper(static_cast<unsigned char>(argument[1]));
+    if (letter == 'D') dither_conversions = true;
+    if (third) return;
     if (letter == 'S') height_scale = static_cast<float>(switch_value(argument + 2));
     if (letter == 'A') accuracy = static_cast<float>(switch_value(argument + 2));
 }
@@ -314,6 +317,7 @@ std::optional<int> read_command_line(int argc, char** argv, start_up* start) {
     start->typed_name = first;
     if (argc > 2) parse_switch(argv[2]);
     if (argc > 3) parse_switch(argv[3]);
+    if (argc > 4) parse_switch(argv[4], true);
     return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "edit/clip_pass.h"
+#include "eight_bit/eight_bit.h"
 #include "platform/console/console.h"
 #include "platform/console/fatal.h"
 #include "platform/console/keys.h"
@@ -32,13 +33,9 @@ constexpr int CENTRE = 128;
 // 1000 bytes, which would cost a read of its own every 4 KiB.
 constexpr int32_t CHUNK = 16 * 1024;
 
-// numerator / denominator, the denominator above 0, halves away from zero.
-int64_t rounded_quotient(int64_t numerator, int64_t denominator) {
-    const int64_t magnitude = (2 * (numerator < 0 ? -numerator : numerator) + denominator) / (2 * denominator);
-    return numerator < 0 ? -magnitude : magnitude;
-}
-
-uint8_t held(int64_t value) { return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255)); }
+// Every result rounded as all conversions to 8 bits are.
+using eight_bit::held;
+using eight_bit::rounded_quotient;
 
 }  // namespace
 

@@ -8,3 +8,4 @@ int16_t byte = 0;
 float height_scale = 1.0f;
 float accuracy = 10.0f;
 int16_t done = 0;
+bool dither_conversions = false;

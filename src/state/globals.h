@@ -19,3 +19,4 @@ extern int16_t byte;              // value of the last plotted sample
 extern float height_scale;        // rows per unit of sample value
 extern float accuracy;            // samples per plotted step
 extern int16_t done;              // set by Q to end the command loop
+extern bool dither_conversions;   // /D: conversions to 8 bits from more bits are dithered

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "eight_bit/eight_bit.h"
 #include "platform/base/numeric.h"
 #include "sound/sound_file.h"
+#include "state/globals.h"
 #include "voc/block_lengths.h"
 #include "voc/byte_source.h"
 #include "voc/voice_reader.h"
@@ -91,9 +93,10 @@ std::vector<uint8_t> one_block_head(uint8_t time_constant, std::size_t samples) 
 class one_block_sink final : public voc::sound_sink {
 public:
     one_block_sink(std::vector<uint8_t>& file, double paste_rate_hz) : file_(file), paste_rate_hz_(paste_rate_hz) {}
-    void start(uint32_t rate_hz, int channels, uint64_t frames) override {
+    void start(uint32_t rate_hz, int channels, uint64_t frames, int sample_bits) override {
         rate_hz_ = rate_hz;
         channels_ = channels;
+        narrowing_ = eight_bit::narrowing(dither_conversions && sample_bits > 8);
         length_ = frames;
         resampled_ = paste_rate_hz_ > 0 && paste_is_resampled(rate_hz, paste_rate_hz_);
         if (resampled_) length_ = resampled_length(static_cast<std::size_t>(frames), rate_hz, paste_rate_hz_);
@@ -110,7 +113,7 @@ public:
             if (pass_)
                 input_.push_back(mono / 32768.0f);
             else
-                file_.push_back(eight_bit_sample(mono));
+                file_.push_back(narrowing_.of_sixteen_bits(mono));
         }
         if (pass_) feed(false);
     }
@@ -129,7 +132,7 @@ private:
     bool feed(bool last) {
         failed_ = failed_ || !pass_->usable() || !pass_->feed(input_, output_) || (last && !pass_->finish(output_));
         input_.clear();
-        for (float sample : output_) file_.push_back(to_eight_bits(sample));
+        for (float sample : output_) file_.push_back(narrowing_.of_steps(sample * 128.0));
         output_.clear();
         return !failed_;
     }
@@ -141,6 +144,7 @@ private:
     uint64_t length_ = 0;
     bool resampled_ = false;
     bool failed_ = false;
+    eight_bit::narrowing narrowing_{false};
     std::optional<resampler> pass_;
     std::vector<float> input_, output_;
 };
@@ -230,10 +234,11 @@ converted_file convert_voice_file(std::span<const uint8_t> content, const std::s
     return convert_voice_file(source, shown_name, paste_rate_hz);
 }
 
-one_block_conversion one_block_of(const voc::voice_sound& sound, double paste_rate_hz, const std::string& shown_name) {
+one_block_conversion one_block_of(const voc::voice_sound& sound, int sample_bits, double paste_rate_hz,
+                                  const std::string& shown_name) {
     one_block_conversion result;
     one_block_sink sink(result.file, paste_rate_hz);
-    sink.start(sound.rate_hz, sound.channels, sound.frames());
+    sink.start(sound.rate_hz, sound.channels, sound.frames(), sample_bits);
     sink.take(sound.samples);
     result.refusal = sink.finish(shown_name);
     result.resampled = sink.resampled();

@@ -27,7 +27,7 @@ std::optional<converted_file> converted(const sound::sound_read_result& read, co
                         read.sound ? std::optional<uint64_t>(read.sound->frames()) : std::nullopt, read.error);
     if (!result.refusal.empty()) return result;
     const voc::voice_sound& sound = *read.sound;
-    one_block_conversion conversion = one_block_of(sound, paste_rate_hz, shown_name);
+    one_block_conversion conversion = one_block_of(sound, read.format.eight_bit() ? 8 : 16, paste_rate_hz, shown_name);
     result.refusal = conversion.refusal;
     if (!result.refusal.empty()) return result;
     result.file = std::move(conversion.file);

@@ -5,9 +5,10 @@
 // The rule: the samples as the shared sound reader gives them in 16 bits
 // (voice files' conversion reads the same way), a file of more than one
 // channel made mono as the average of its channels rounded down, each 16-bit
-// sample s stored as (s >> 8) + 128, so that an 8-bit unsigned mono file
-// keeps its bytes; the time-constant byte whose rate lies nearest the file's.
-// A paste is resampled as voice/conversion.h says.
+// sample s stored as 128 + round(s / 256), so that an 8-bit unsigned mono
+// file keeps its bytes; the time-constant byte whose rate lies nearest the
+// file's. A paste is resampled, and a file of more than 8 bits dithered under
+// /D, as voice/conversion.h says.
 #pragma once
 
 #include <cstdint>

@@ -118,6 +118,10 @@ TEST(StartUp, SwitchesSetScaleAndAccuracy) {
         {{"/Sabc"}, "0", "10"},
         {{"/s2", "/s3"}, "3", "10"},
         {{"/s2", "/a2.5", "/s7"}, "2", "2.5"},
+        // D takes no number and leaves the others be, a third switch too.
+        {{"/D", "/s2"}, "2", "10"},
+        {{"/s2", "/a2.5", "/D"}, "2", "2.5"},
+        {{"/d4", "/a2.5", "/s7"}, "1", "2.5"},
         {{"/"}, "1", "10"},
         // Decimal only: a hexadecimal number reads as its leading 0.
         {{"/S0x2"}, "0", "10"},
@@ -349,10 +353,10 @@ TEST(CommandLine, HelpAndVersionAnswerBeforeGraphicsStart) {
         std::string out_begins;
     };
     const option_case cases[] = {
-        {{"--help"}, "Usage: keldar FILE [/Sn] [/An]\n"},
-        {{"-h"}, "Usage: keldar FILE [/Sn] [/An]\n"},
+        {{"--help"}, "Usage: keldar FILE [/Sn] [/An] [/D]\n"},
+        {{"-h"}, "Usage: keldar FILE [/Sn] [/An] [/D]\n"},
         // Recognised before anything else: the rest of the line is not read.
-        {{"--help", "/a0"}, "Usage: keldar FILE [/Sn] [/An]\n"},
+        {{"--help", "/a0"}, "Usage: keldar FILE [/Sn] [/An] [/D]\n"},
         {{"--version"}, "keldar " + project_version() + "\n"},
     };
     ASSERT_NE(project_version(), "");

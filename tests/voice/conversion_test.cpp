@@ -10,6 +10,7 @@
 #include "player/coded_voice.h"
 #include "player/voc_fixture.h"
 #include "support/run.h"
+#include "support/sound_files.h"
 
 namespace {
 
@@ -18,9 +19,9 @@ using vplay_test::voc_file;
 
 // The rule, written out: an 8-bit sample enters as (u - 128) << 8, stereo
 // becomes the average of the two rounded down, and 16 bits become 8 as
-// (s >> 8) + 128.
+// 128 + round(s / 256).
 int from8(int u) { return (u - 128) * 256; }
-uint8_t to8(int s) { return static_cast<uint8_t>((s >> 8) + 128); }
+uint8_t to8(int s) { return nearest_eight_bits(s); }
 uint8_t mono(int left, int right) { return to8((left + right) >> 1); }
 
 TEST(Conversion, TheRuleTakesTheOneBlockLayoutAsItIsAndConvertsEveryOtherVoiceFile) {

@@ -10,6 +10,7 @@
 
 #include "player/voc_fixture.h"
 #include "support/run.h"
+#include "support/sound_files.h"
 #include "voice/conversion.h"
 
 namespace {
@@ -19,9 +20,10 @@ using vplay_test::voc_file;
 constexpr std::size_t WRAP = std::size_t{1} << 24;
 
 // The conversion's rule: 8-bit u enters as (u - 128) << 8, stereo becomes
-// the average of the two rounded down, 16 bits become 8 as (s >> 8) + 128.
+// the average of the two rounded down, 16 bits become 8 as
+// 128 + round(s / 256).
 int from8(int u) { return (u - 128) * 256; }
-uint8_t to8(int s) { return static_cast<uint8_t>((s >> 8) + 128); }
+uint8_t to8(int s) { return nearest_eight_bits(s); }
 
 // Bytes that go through the whole range in no pattern a length could hide in.
 bytes noise(std::size_t count) {
