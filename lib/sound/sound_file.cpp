@@ -167,6 +167,10 @@ sound_read_result read_opened(SNDFILE* file, const SF_INFO& info, std::size_t fr
         if (static_cast<std::size_t>(got) > frame_limit - frames) {
             result.too_long = true;
             result.error = "longer than the " + std::to_string(frame_limit) + " frames the reader takes";
+            // Counted, so that a lower rate at which it fits can be offered.
+            result.frames_counted = frames + static_cast<std::size_t>(got);
+            for (sf_count_t more; (more = sf_readf_double(file, chunk.data(), chunk_frames)) > 0;)
+                result.frames_counted += static_cast<std::size_t>(more);
             return result;
         }
         frames += static_cast<std::size_t>(got);

@@ -404,6 +404,7 @@ file_names names_of(const std::string& typed) {
 admitted_file admit_named_file(const file_names& names) {
     filename = names.dos;
     admitted_file admitted = admit_file(names.dos, names.shown, taken_as::recording);
+    admit_at_fitting_rate(&admitted, names.dos, names.shown);
     switch (admitted.verdict) {
         case admission::unopened:
             fatal(1, "\n\rCould not find %s\n\rEnter the correct full name again.\n\r",

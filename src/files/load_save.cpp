@@ -56,6 +56,7 @@ void loadfile() {
     // a file becomes the working copy at once, as at start-up.
     const bool first_recording = filename.empty();
     admitted_file admitted = admit_file(name, name, taken_as::recording);
+    admit_at_fitting_rate(&admitted, name, name);
     std::string refusal;
     switch (admitted.verdict) {
         case admission::unopened: refusal = "Error opening " + name; break;

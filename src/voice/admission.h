@@ -35,6 +35,8 @@ struct admitted_file {
     std::vector<uint8_t> conversion;  // converted: the one-block file
     std::string message;              // refused: why, naming the file; converted: the note
     uint32_t rate_hz = 0;             // converted: the rate the file was made at
+    // refused for its length alone, a sound file: the frames it holds at rate_hz.
+    uint64_t frames_beyond_block = 0;
 };
 
 // The checks for the file `name`, named in messages as `shown_name`:
@@ -52,6 +54,16 @@ struct admitted_file {
 //   while a paste is measured against the recording it goes into by Paste
 //   itself.
 admitted_file admit_file(const std::string& name, const std::string& shown_name, taken_as purpose);
+
+// The highest rate the time-constant byte gives at which `frames` frames
+// at `rate_hz` fit one block once resampled; 0 when none does.
+double fitting_byte_rate_hz(uint64_t frames, uint32_t rate_hz);
+
+// A sound file refused as a recording for its length alone: the status
+// line offers to open it at the highest rate at which it fits, and on Y it
+// is admitted again, resampled to that rate. False when there is no such
+// offer or the answer is N; `admitted` is as it was then.
+bool admit_at_fitting_rate(admitted_file* admitted, const std::string& name, const std::string& shown_name);
 
 // Makes `target`, the working copy or the scratch file that becomes it, from
 // the file `source`, taken as it is or converted: a byte copy as

@@ -48,6 +48,9 @@ struct converted_file {
     std::string note;           // what was converted, for the status line
     uint32_t rate_hz = 0;       // the rate the file was made at, which the byte only comes near
     bool unreadable = false;    // the file could not be read through
+    // Refused as too long for one block alone: the frames it holds, where
+    // they were counted, at rate_hz; 0 otherwise.
+    uint64_t frames_beyond_block = 0;
 };
 
 // How far, as a fraction of the recording's rate, a pasted file's rate may

@@ -24,6 +24,11 @@
 file_layout sound_file_layout(FILE* file, uint64_t size);
 converted_file convert_sound_stream(FILE* file, uint64_t size, const std::string& shown_name, double paste_rate_hz);
 
+// The conversion of the sound file `file` of `frames` frames, resampled to
+// `rate_hz`, a rate the time-constant byte gives exactly, which its header
+// then carries: a file too long for one block, opened at a lower rate.
+converted_file convert_sound_stream_at(FILE* file, uint64_t frames, const std::string& shown_name, double rate_hz);
+
 // The conversion of the complete contents of a file, shown as `shown_name`;
 // nullopt when it is no sound file. `paste_rate_hz` as for the decoder.
 std::optional<converted_file> convert_sound_file(std::span<const uint8_t> file, const std::string& shown_name,
