@@ -10,6 +10,8 @@ constexpr int STATUS_X = 10;
 constexpr int STATUS_Y = 340;
 // Where a name or number is typed, after the prompt.
 constexpr int STATUS_ENTRY_X = 475;
+// The characters a message from STATUS_X holds before the screen's edge.
+constexpr int STATUS_CHARACTERS = (640 - STATUS_X) / 8;
 
 // Fills (1, 340)-(638, 348) with the current fill (solid blue whenever the
 // program uses it).
