@@ -16,6 +16,8 @@
 // time-constant byte whose rate lies nearest the sound's, and the header sox
 // writes for this layout. With /D (dither_conversions) a file whose samples
 // have more than 8 bits is dithered on its way to 8; an 8-bit one never is.
+// Beside it the file's loop, markers, text and silences, at the converted
+// samples (voc/voice_structure.h); a pasted file's are not taken in.
 #pragma once
 
 #include <cstdint>
@@ -43,11 +45,12 @@ uint8_t nearest_time_constant(uint32_t rate_hz);
 std::vector<uint8_t> one_block_file(uint8_t time_constant, std::span<const uint8_t> samples);
 
 struct converted_file {
-    std::vector<uint8_t> file;  // the one-block file; empty when refused
-    std::string refusal;        // why it cannot be converted, naming the file
-    std::string note;           // what was converted, for the status line
-    uint32_t rate_hz = 0;       // the rate the file was made at, which the byte only comes near
-    bool unreadable = false;    // the file could not be read through
+    std::vector<uint8_t> file;       // the one-block file; empty when refused
+    std::string refusal;             // why it cannot be converted, naming the file
+    std::string note;                // what was converted, for the status line
+    uint32_t rate_hz = 0;            // the rate the file was made at, which the byte only comes near
+    bool unreadable = false;         // the file could not be read through
+    voc::voice_structure structure;  // what the file held besides its sound; a one-block file none
     // Refused as too long for one block alone: the frames it holds, where
     // they were counted, at rate_hz; 0 otherwise.
     uint64_t frames_beyond_block = 0;
@@ -73,6 +76,10 @@ std::string refusal_of_read(const std::string& shown_name, bool too_long, std::o
 // The conversion of `content`, the voice file shown as `shown_name`, read as
 // it is wanted: it takes the memory of the converted file and little more.
 // `paste_rate_hz` above 0: the rate of the recording a paste goes into.
+// The note names what of the structure was kept and what dropped, as much as
+// the status line holds: "WATER.VOC: 5 blocks, 8-bit mono, 11,111 Hz -> one
+// block; kept: loop, 1 marker"; without any, it is "... -> one 8-bit mono
+// block".
 converted_file convert_voice_file(voc::byte_source& content, const std::string& shown_name, double paste_rate_hz = 0);
 converted_file convert_voice_file(std::span<const uint8_t> content, const std::string& shown_name,
                                   double paste_rate_hz = 0);
