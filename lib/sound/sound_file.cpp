@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -68,6 +69,41 @@ sf_count_t stream_read(void* into, sf_count_t count, void* user) {
 }
 
 sf_count_t stream_tell(void* user) { return ftello(static_cast<FILE*>(user)); }
+
+sf_count_t stream_write(const void* from, sf_count_t count, void* user) {
+    if (count <= 0) return 0;
+    return static_cast<sf_count_t>(std::fwrite(from, 1, static_cast<std::size_t>(count), static_cast<FILE*>(user)));
+}
+
+// The cue chunk's data chunk, as its four letters read little-endian.
+constexpr int32_t DATA_CHUNK = 0x61746164;
+
+// The loop and the cue points the library found, at the file's frames.
+voc::voice_structure structure_of(SNDFILE* file) {
+    voc::voice_structure structure;
+    SF_INSTRUMENT instrument{};
+    if (sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE && instrument.loop_count > 0 &&
+        instrument.loops[0].mode != SF_LOOP_NONE && instrument.loops[0].end > instrument.loops[0].start)
+        structure.loop = voc::voice_loop{instrument.loops[0].start, instrument.loops[0].end,
+                                         sampler_repeat_count(instrument.loops[0].count)};
+    uint32_t cues = 0;
+    if (sf_command(file, SFC_GET_CUE_COUNT, &cues, sizeof cues) == SF_TRUE && cues > 0) {
+        std::vector<std::byte> room(offsetof(SF_CUES, cue_points) + std::size_t{cues} * sizeof(SF_CUE_POINT));
+        auto* read = reinterpret_cast<SF_CUES*>(room.data());
+        if (sf_command(file, SFC_GET_CUE, read, static_cast<int>(room.size())) == SF_TRUE)
+            for (uint32_t k = 0; k < std::min(read->cue_count, cues); ++k) {
+                const SF_CUE_POINT& cue = read->cue_points[k];
+                // An AIFF's markers give only the offset.
+                const uint32_t position = cue.sample_offset != 0 ? cue.sample_offset : cue.position;
+                structure.markers.push_back(
+                    {position, static_cast<uint16_t>(std::clamp<int64_t>(cue.indx, 0, voc::endless_repeat))});
+            }
+        std::stable_sort(
+            structure.markers.begin(), structure.markers.end(),
+            [](const voc::voice_marker& a, const voc::voice_marker& b) { return a.position < b.position; });
+    }
+    return structure;
+}
 
 // The library's own name, up to its parenthesis: "IFF (Amiga IFF/SVX8/SV16)"
 // is "IFF".
@@ -189,6 +225,8 @@ sound_read_result read_opened(SNDFILE* file, const SF_INFO& info, std::size_t fr
         return result;
     }
     result.sound = std::move(sound);
+    result.structure = structure_of(file);
+    voc::clamp_structure(result.structure, frames);
     return result;
 }
 
@@ -268,6 +306,57 @@ sound_read_result read_sound_file(FILE* stream, std::size_t frame_limit, int mos
 }
 
 sound_read_result read_sound_format(FILE* stream) { return read_stream(stream, 0, 0); }
+
+uint16_t sampler_repeat_count(uint32_t plays) {
+    if (plays == 0 || plays > voc::endless_repeat) return voc::endless_repeat;
+    return static_cast<uint16_t>(plays - 1);
+}
+
+uint32_t sampler_play_count(uint16_t repeat_count) {
+    return repeat_count == voc::endless_repeat ? 0 : uint32_t{repeat_count} + 1;
+}
+
+bool write_eight_bit_wav(FILE* stream, std::span<const uint8_t> samples, uint32_t rate_hz,
+                         const voc::voice_structure& structure) {
+    if (fseeko(stream, 0, SEEK_SET) != 0) return false;
+    SF_VIRTUAL_IO io{stream_length, stream_seek, stream_read, stream_write, stream_tell};
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(rate_hz);
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, stream);
+    if (!file) return false;
+    bool taken = true;
+    // Both go in the header, before any sample.
+    if (structure.loop) {
+        SF_INSTRUMENT instrument{};
+        instrument.basenote = 60;  // the smpl chunk's unity note, middle C, as samplers expect
+        instrument.velocity_hi = instrument.key_hi = 127;
+        instrument.loop_count = 1;
+        instrument.loops[0].mode = SF_LOOP_FORWARD;
+        instrument.loops[0].start = static_cast<uint32_t>(structure.loop->start);
+        instrument.loops[0].end = static_cast<uint32_t>(structure.loop->end);
+        instrument.loops[0].count = sampler_play_count(structure.loop->count);
+        taken = sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE;
+    }
+    if (taken && !structure.markers.empty()) {
+        const std::size_t count = structure.markers.size();
+        std::vector<std::byte> room(offsetof(SF_CUES, cue_points) + count * sizeof(SF_CUE_POINT));
+        auto* cues = reinterpret_cast<SF_CUES*>(room.data());
+        cues->cue_count = static_cast<uint32_t>(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            SF_CUE_POINT& cue = cues->cue_points[k];
+            cue = SF_CUE_POINT{};
+            cue.indx = structure.markers[k].value;
+            cue.position = cue.sample_offset = static_cast<uint32_t>(structure.markers[k].position);
+            cue.fcc_chunk = DATA_CHUNK;
+        }
+        taken = sf_command(file, SFC_SET_CUE, cues, static_cast<int>(room.size())) == SF_TRUE;
+    }
+    taken = taken && (samples.empty() || sf_write_raw(file, samples.data(), static_cast<sf_count_t>(samples.size())) ==
+                                             static_cast<sf_count_t>(samples.size()));
+    return sf_close(file) == 0 && taken && std::fflush(stream) == 0 && !std::ferror(stream);
+}
 
 int16_t mono_sample(const int16_t* frame, int channels) {
     int64_t sum = 0;

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "voc/voice_reader.h"
+#include "voc/voice_structure.h"
 
 namespace sound {
 
@@ -55,7 +56,19 @@ struct sound_read_result {
     bool too_long = false;                  // refused for its length alone
     std::size_t frames_counted = 0;         // too_long: the frames it holds, read through
     sound_format format;                    // when the library opened it
+    // With the sound: the first loop of the library's instrument data (a
+    // WAV's smpl chunk, an AIFF's sustain loop), its play count as a Repeat
+    // block's (sampler_repeat_count), and the cue points as markers, each
+    // marker's value the cue's number held to 16 bits, in the order of their
+    // positions. The library reads no cue chunk of more than about 2,700.
+    voc::voice_structure structure;
 };
+
+// A sampler loop's play count as a Repeat block's count: a loop played n
+// times plays count + 1 times, and 0, for ever, is endless_repeat; more
+// plays than a count holds are endless too. And back.
+uint16_t sampler_repeat_count(uint32_t plays);
+uint32_t sampler_play_count(uint16_t repeat_count);
 
 // Whether `head`, the first bytes of a file, begins as a sound file of a
 // format the library reads: RIFF or RF64 WAVE, AIFF, FLAC, Ogg, an ID3 tag.
@@ -70,6 +83,14 @@ sound_read_result read_sound_file(std::span<const uint8_t> file, std::size_t fra
 sound_read_result read_sound_file(FILE* stream, std::size_t frame_limit, int most_channels);
 // Whether `stream` is a sound file and its format, without its samples.
 sound_read_result read_sound_format(FILE* stream);
+
+// A WAV of the 8-bit unsigned mono `samples` at `rate_hz` written to
+// `stream` from its start: the structure's loop as its smpl chunk's one
+// forward loop, its markers as cue points numbered by their values (text
+// and silences have no place in it). False when the library did not take
+// it all.
+bool write_eight_bit_wav(FILE* stream, std::span<const uint8_t> samples, uint32_t rate_hz,
+                         const voc::voice_structure& structure);
 
 // One frame of `channels` samples as one: their average, rounded down.
 int16_t mono_sample(const int16_t* frame, int channels);

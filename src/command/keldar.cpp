@@ -44,6 +44,7 @@
 #include "voice/draw_sound.h"
 #include "voice/kept_work.h"
 #include "voice/recording_rate.h"
+#include "voice/recording_structure.h"
 #include "voice/replace.h"
 #include "voice/run_ends.h"
 #include "voice/view.h"
@@ -152,6 +153,7 @@ int shut_down(bool discarding) {
     else
         keep_history();
     dos::unlink(SCRATCH_FILE);
+    remove_structure_file();
     // After a save the working copy is the saved file: nothing is left to
     // delete, and that is a normal end too.
     if (dos::unlink(WORKING_COPY) == 0 || errno == ENOENT) return 0;
@@ -437,9 +439,11 @@ void make_working_copy(admitted_file& admitted, const std::string& source) {
 
 // The main screen of the recording, its notes, and the offer of a recording
 // an earlier run kept.
-void draw_first_screen(const admitted_file& admitted, const std::string& folder_note) {
+void draw_first_screen(admitted_file& admitted, const std::string& folder_note) {
+    set_recording_structure(std::move(admitted.structure));
     draw_sound();
     remember_opened_rate(admitted.rate_hz);
+    remember_opened_file(admitted.format, admitted.verdict == admission::converted ? admitted.message : "");
     if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
     show_folder_note(folder_note);
     // Keys typed while it drew are not taken as commands.

@@ -16,6 +16,7 @@
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
 #include "state/globals.h"
+#include "voice/recording_structure.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "window/grwindow.h"
@@ -23,6 +24,8 @@
 #include "window/text_entry.h"
 
 namespace {
+
+constexpr const char* LOOP_REMOVED = "The loop was removed too: an end of it lay inside the box.";
 
 // The name typed last for the clip's Save.
 std::string cutname;
@@ -57,7 +60,8 @@ void show_clip_menu() {
 // A function or cursor key counts as any other key.
 int read_menu_key() { return std::toupper(read_whole_key()); }
 
-void save_clip() {
+// The clip of the samples from `start` to `end`, both included.
+void save_clip(int64_t start, int64_t end) {
     clear_status_line();
     setcolor(stdscr.text_color);
     outtextxy(STATUS_X, STATUS_Y, "Enter filename or hit ENTER to abort [.VOC] : ");
@@ -82,12 +86,17 @@ void save_clip() {
         clear_status_line();
         return;
     }
-    if (save_recording(CLIP_FILE, cutname, answer) != dos::save_result::saved) {
+    // What of the structure lies inside the box, at the clip's samples.
+    voc::voice_structure inside = recording_structure();
+    crop_structure(inside, static_cast<uint64_t>(std::max<int64_t>(start, 0)),
+                   static_cast<uint64_t>(std::max<int64_t>(end + 1, 0)));
+    if (save_recording(CLIP_FILE, cutname, answer, inside) != dos::save_result::saved) {
         show_status_error("Error renaming tmp file. Duplicate file? Hit any key to continue.");
         return;
     }
-    // Saved as a WAV, the clip is gone as it is after any other save.
-    if (is_wav_name(cutname)) dos::unlink(CLIP_FILE);
+    // Written from the clip (a WAV, or its blocks), the clip is gone as it
+    // is after any other save.
+    if (!save_moves_file(cutname, inside)) dos::unlink(CLIP_FILE);
     clear_status_line();
 }
 
@@ -118,16 +127,26 @@ void remove_clip(int64_t start, int64_t end) {
     if (!close_scratch_file(scratch, taken)) return;
     adjust_header(SCRATCH_FILE);
 
+    voc::voice_structure moved = recording_structure();
+    const bool loop_lost =
+        gone_from < gone_to && remove_stretch(moved, static_cast<uint64_t>(gone_from), static_cast<uint64_t>(gone_to));
     replace_working_copy({.new_file = SCRATCH_FILE,
                           .delete_tested = true,
                           .reopen_failure = "\n\rCould not find " + filename + "\n\r",
                           .status_line = status_after_replacement::left_to_caller,
-                          .change = "remove"});
+                          .change = "remove",
+                          .structure = &moved});
 
     // The redraw wiped the box that cut will take away once more.
     setwritemode(XOR_PUT);
     rectangle(cut_x1(), MARK_TOP, cut_x2(), MARK_BOTTOM);
     clear_status_line();
+    if (loop_lost) {
+        const int colour = getcolor();
+        setcolor(YELLOW);
+        show_after_redraw(LOOP_REMOVED);
+        setcolor(colour);
+    }
 }
 
 }  // namespace
@@ -187,7 +206,7 @@ void savetmpclip(int64_t start, int64_t end) {
         key = read_menu_key();
     }
     switch (key) {
-        case 'S': save_clip(); break;
+        case 'S': save_clip(start, end); break;
         case 'R': remove_clip(start, end); break;
         default: clear_status_line(); break;
     }

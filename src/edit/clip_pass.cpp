@@ -62,7 +62,8 @@ void discard_unfinished_pass() {
     pass_unfinished = false;
 }
 
-void end_clip_pass(FILE* clip, bool every_block_taken, bool aborted, int row, const char* change) {
+void end_clip_pass(FILE* clip, bool every_block_taken, bool aborted, int row, const char* change,
+                   const voc::voice_structure* structure) {
     // From here the file is finished or deleted before the next key or
     // pause, where a quit from outside would be carried out.
     pass_unfinished = false;
@@ -97,5 +98,6 @@ void end_clip_pass(FILE* clip, bool every_block_taken, bool aborted, int row, co
                           .delete_tested = false,
                           .reopen_failure = COULD_NOT_OPEN_WORKING_COPY,
                           .status_line = status_after_replacement::done_for_two_seconds,
-                          .change = change});
+                          .change = change,
+                          .structure = structure});
 }

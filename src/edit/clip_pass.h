@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "voc/voice_structure.h"
+
 constexpr const char* CLIP_WRITE_ERROR = "Error writing clip file. Disk full? Hit any key to continue.";
 
 // The start of a pass: "Now processing..." on the status line in the
@@ -28,5 +30,6 @@ void draw_progress(int row, double column);
 // otherwise the clip file becomes the working copy and "Done." shows. A clip
 // file that did not take every block, its terminator included, is deleted
 // instead, and the working copy stays as it was. `change` names the pass
-// for undo.
-void end_clip_pass(FILE* clip, bool every_block_taken, bool aborted, int row, const char* change);
+// for undo; `structure` is the recording's after it (nullptr: as it was).
+void end_clip_pass(FILE* clip, bool every_block_taken, bool aborted, int row, const char* change,
+                   const voc::voice_structure* structure = nullptr);

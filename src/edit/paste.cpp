@@ -12,6 +12,7 @@
 #include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/admission.h"
+#include "voice/recording_structure.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "window/status_line.h"
@@ -93,14 +94,14 @@ void pastefile(std::string& name, int64_t position) {
 
     // The paste file's header and its last byte, the terminator, are not
     // pasted; a file shorter than its size said gives what it holds.
-    int64_t before = 0;
+    int64_t before = 0, inserted = 0;
     bool taken = position < 0 || copy_bytes(main_fptr, position, scratch, &before);
     // It goes in before the sample at the position, when there is one.
     if (taken && position >= 0 && before == position) {
         const int next = std::getc(main_fptr);
         if (next != EOF) {
             std::ungetc(next, main_fptr);
-            taken = copy_bytes(pasted, std::max<int64_t>(pasted_samples, 0), scratch);
+            taken = copy_bytes(pasted, std::max<int64_t>(pasted_samples, 0), scratch, &inserted);
         }
     }
     taken = taken && copy_bytes(main_fptr, INT64_MAX, scratch);
@@ -108,11 +109,16 @@ void pastefile(std::string& name, int64_t position) {
     if (!close_scratch_file(scratch, taken)) return;
     adjust_header(SCRATCH_FILE);
 
+    // What stood from the position on moves on with the samples; the
+    // pasted file's own structure is not taken in.
+    voc::voice_structure moved = recording_structure();
+    if (inserted > 0) insert_stretch(moved, static_cast<uint64_t>(position), static_cast<uint64_t>(inserted));
     // The replacement's cleared status line is the last thing a paste shows.
     replace_working_copy({.new_file = SCRATCH_FILE,
                           .delete_tested = true,
                           .reopen_failure = COULD_NOT_OPEN_WORKING_COPY,
                           .status_line = status_after_replacement::cleared,
-                          .change = "paste"});
+                          .change = "paste",
+                          .structure = &moved});
     if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
 }

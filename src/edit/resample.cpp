@@ -18,6 +18,7 @@
 #include "state/globals.h"
 #include "voice/conversion.h"
 #include "voice/recording_rate.h"
+#include "voice/recording_structure.h"
 #include "voice/replace.h"
 #include "voice/resampler.h"
 #include "voice/view.h"
@@ -36,8 +37,8 @@ constexpr long HIGHEST_RATE_HZ = 1'000'000;
 // The recording's samples through `pass` into the clip file, whose header
 // already stands there; the progress line follows the samples read. False
 // when Esc cut it short; `taken` is false when the clip file did not take
-// everything.
-bool resample_into(FILE* clip, resampler& pass, int64_t count, int row, bool& taken) {
+// everything. `written` counts the samples that came out.
+bool resample_into(FILE* clip, resampler& pass, int64_t count, int row, bool& taken, uint64_t& written) {
     std::fseek(main_fptr, HEADER_SIZE, SEEK_SET);
     uint8_t chunk[CHUNK];
     std::vector<float> input, output;
@@ -48,6 +49,7 @@ bool resample_into(FILE* clip, resampler& pass, int64_t count, int row, bool& ta
         samples.resize(output.size());
         std::transform(output.begin(), output.end(), samples.begin(), to_eight_bits);
         output.clear();
+        written += samples.size();
         taken = taken && std::fwrite(samples.data(), 1, samples.size(), clip) == samples.size();
     };
     for (int64_t total = 0; total < count && taken;) {
@@ -113,8 +115,11 @@ void resample_recording() {
     setcolor(MAGENTA);
     const int row = progress_row();
     bool taken = true;
-    const bool aborted = !resample_into(clip, pass, count, row, taken);
-    end_clip_pass(clip, taken, aborted, row, "resample");
+    uint64_t written = 0;
+    const bool aborted = !resample_into(clip, pass, count, row, taken, written);
+    voc::voice_structure rescaled = recording_structure();
+    rescale_structure(rescaled, static_cast<uint64_t>(count), written);
+    end_clip_pass(clip, taken, aborted, row, "resample", &rescaled);
     if (!taken || aborted) {
         std::copy(std::begin(recording_header), std::end(recording_header), sound_header);
         return;

@@ -14,6 +14,7 @@
 #include "platform/console/keys.h"
 #include "platform/graphics/graphics.h"
 #include "state/globals.h"
+#include "voice/recording_structure.h"
 #include "voice/view.h"
 #include "voice/voice_file.h"
 #include "voice/working_copy.h"
@@ -130,5 +131,8 @@ void reversefile() {
     }
 
     reader.finish();
-    end_clip_pass(clip, accepted == delivered, aborted, row, "reverse");
+    // Positions mirrored over the samples, the terminator left out as the pass leaves it.
+    voc::voice_structure reversed_structure = recording_structure();
+    reverse_structure(reversed_structure, static_cast<uint64_t>(std::max(terminator - HEADER_SIZE, 0)));
+    end_clip_pass(clip, accepted == delivered, aborted, row, "reverse", &reversed_structure);
 }

@@ -2,15 +2,20 @@
 
 #include <cctype>
 #include <cstdio>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "files/wav_file.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/admission.h"
+#include "voice/block_writer.h"
+#include "voice/conversion.h"
 #include "voice/history.h"
 #include "voice/recording_rate.h"
+#include "voice/recording_structure.h"
 #include "voice/replace.h"
 #include "voice/sound_file.h"
 #include "voice/voice_file.h"
@@ -32,6 +37,32 @@ void refuse_in_window(const grwindow& window, const std::string& message) {
     outtextxy(15, 20, message.c_str());
     wait_for_whole_key();
     remove_grwindow(window, stdscr);
+}
+
+// The one-block file `from` written as the blocks of `structure`
+// (voice/block_writer.h) to `to`, a new file of the editor's own; false,
+// with nothing left there, when a read or a write fell short.
+bool write_with_structure(const char* from, const char* to, const voc::voice_structure& structure) {
+    FILE* in = dos::fopen(from, "rb");
+    if (!in) return false;
+    std::vector<uint8_t> one_block;
+    uint8_t chunk[64 * 1024];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+        one_block.insert(one_block.end(), chunk, chunk + got);
+    const bool read = !std::ferror(in) && one_block.size() > static_cast<std::size_t>(HEADER_SIZE);
+    dos::fclose(in);
+    if (!read) return false;
+    const std::vector<uint8_t> blocks = voice_file_with_structure(
+        std::span<const uint8_t, HEADER_SIZE>(one_block.data(), HEADER_SIZE),
+        std::span(one_block).subspan(HEADER_SIZE, one_block.size() - HEADER_SIZE - 1), structure);
+    FILE* out = dos::create_own_file(to, dos::read_only_file::replaced);
+    if (!out) return false;
+    const bool written = std::fwrite(blocks.data(), 1, blocks.size(), out) == blocks.size();
+    if (!close_new_file(out, false) || !written) {
+        dos::unlink(to);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -79,11 +110,14 @@ void loadfile() {
         return;
     }
     remove_grwindow(window, stdscr);
+    const std::string note = admitted.verdict == admission::converted ? admitted.message : "";
     if (first_recording) {
         filename = name;
+        set_recording_structure(std::move(admitted.structure));
         reopen_and_redraw(COULD_NOT_OPEN_WORKING_COPY);
         note_saved();
-        if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
+        remember_opened_file(admitted.format, note);
+        show_conversion_note(note);
         return;
     }
 
@@ -98,9 +132,11 @@ void loadfile() {
                           .status_line = status_after_replacement::left_to_caller,
                           .change = "load",
                           .shown_name = name.c_str(),
-                          .opens_file = true});
+                          .opens_file = true,
+                          .structure = &admitted.structure});
     remember_opened_rate(admitted.rate_hz);
-    if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
+    remember_opened_file(admitted.format, note);
+    show_conversion_note(note);
 }
 
 replace_answer ask_before_replacing(const std::string& name) {
@@ -108,8 +144,11 @@ replace_answer ask_before_replacing(const std::string& name) {
     if (!existing) return replace_answer::no_file;
     dos::fclose(existing);
     clear_status_line();
-    // A sound file of more channels or bits loses them: the question says so.
-    const std::string richer = richer_than_eight_bit_mono(name.c_str());
+    // A sound file of more channels or bits loses them, a voice file of
+    // blocks what its blocks held beyond one loop of 8-bit mono at one rate:
+    // the question says so.
+    std::string richer = richer_than_eight_bit_mono(name.c_str());
+    if (richer.empty()) richer = lost_from_blocks(name.c_str());
     const std::string question = richer.empty() ? "That file already exists. Continue to save (Y/N)"
                                                 : name + " holds " + richer + ": save it as 8-bit mono (Y/N)";
     outtextxy(STATUS_X, STATUS_Y, question.c_str());
@@ -119,11 +158,18 @@ replace_answer ask_before_replacing(const std::string& name) {
     return answer == 'Y' ? replace_answer::yes : replace_answer::no;
 }
 
-dos::save_result save_recording(const char* from, const std::string& name, replace_answer answer) {
+bool save_moves_file(const std::string& name, const voc::voice_structure& structure) {
+    return !is_wav_name(name) && structure.empty();
+}
+
+dos::save_result save_recording(const char* from, const std::string& name, replace_answer answer,
+                                const voc::voice_structure& structure) {
     const dos::existing_file existing =
         answer == replace_answer::yes ? dos::existing_file::replaced : dos::existing_file::refused;
-    if (!is_wav_name(name)) return dos::save_file(from, name.c_str(), existing);
-    if (!write_wav(from, SCRATCH_FILE, recording_rate_rounded_hz())) return dos::save_result::failed;
+    if (save_moves_file(name, structure)) return dos::save_file(from, name.c_str(), existing);
+    const bool written = is_wav_name(name) ? write_wav(from, SCRATCH_FILE, recording_rate_rounded_hz(), structure)
+                                           : write_with_structure(from, SCRATCH_FILE, structure);
+    if (!written) return dos::save_result::failed;
     const dos::save_result result = dos::save_file(SCRATCH_FILE, name.c_str(), existing);
     if (result == dos::save_result::failed) dos::unlink(SCRATCH_FILE);
     return result;
@@ -157,9 +203,10 @@ void savefile() {
 
     clear_status_line();
     outtextxy(STATUS_X, STATUS_Y, "Now saving file...");
-    const dos::save_result result = save_recording(WORKING_COPY, name, answer);
-    // A WAV is written from the working copy, which stays.
-    const bool moved = !is_wav_name(name) && result != dos::save_result::failed;
+    const dos::save_result result = save_recording(WORKING_COPY, name, answer, recording_structure());
+    // A WAV, or the blocks of a structure, are written from the working
+    // copy, which stays.
+    const bool moved = save_moves_file(name, recording_structure()) && result != dos::save_result::failed;
     // Saved but not known to be on the disk: said to be an error, though
     // the recording is under the name now and no longer in the working copy.
     if (moved) saved_as = name;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "voc/voice_structure.h"
 
 // Asks in a window for a voice file, copies it over the working copy and
 // draws it. A file that cannot be opened or copied changes nothing.
@@ -22,16 +23,23 @@ void savefile();
 // and keys until Y or N in either case; every other key, a function or
 // cursor key too (read whole), is ignored without a sound. A sound file of
 // more channels or bits than 8-bit mono is asked about as "NAME holds
-// 16-bit stereo: save it as 8-bit mono (Y/N)" instead.
+// 16-bit stereo: save it as 8-bit mono (Y/N)" instead, and a voice file of
+// blocks whose sound or loops cannot all be written back as "NAME holds
+// 16-bit stereo in 3 blocks: save it as 8-bit mono (Y/N)".
 enum class replace_answer { no_file, yes, no };
 replace_answer ask_before_replacing(const std::string& name);
 
-// Saves the one-block file `from` (the working copy, the clip) under
-// `name`, replacing a file there only after the answer yes: for a name
-// ending in .WAV as a WAV (files/wav_file.h) at the recording's rate,
-// written from it, which stays; for any other name `from` itself, moved
-// there by dos::save_file.
-dos::save_result save_recording(const char* from, const std::string& name, replace_answer answer);
+// Saves the one-block file `from` (the working copy, the clip) with
+// `structure` under `name`, replacing a file there only after the answer
+// yes: for a name ending in .WAV as a WAV (files/wav_file.h) at the
+// recording's rate, its loop and markers in it; for any other name `from`
+// itself, moved there by dos::save_file, or, with a structure, the voice
+// file of its blocks (voice/block_writer.h). What is written from `from`
+// leaves it as it was.
+dos::save_result save_recording(const char* from, const std::string& name, replace_answer answer,
+                                const voc::voice_structure& structure);
+// Whether save_recording moves `from` to `name`.
+bool save_moves_file(const std::string& name, const voc::voice_structure& structure);
 
 // Makes the working copy again from the file the last save moved it to, if
 // a save has done so, and opens it as main_fptr. Every command that reads,

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/dos/dos.h"
+#include "sound/sound_file.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 
@@ -58,7 +59,7 @@ std::vector<uint8_t> wav_header(uint32_t rate_hz, uint32_t samples) {
     return header;
 }
 
-bool write_wav(const char* voice_path, const char* wav_path, uint32_t rate_hz) {
+bool write_wav(const char* voice_path, const char* wav_path, uint32_t rate_hz, const voc::voice_structure& structure) {
     FILE* voice = dos::fopen(voice_path, "rb");
     if (!voice) return false;
     dos::file_status status{};
@@ -67,6 +68,20 @@ bool write_wav(const char* voice_path, const char* wav_path, uint32_t rate_hz) {
     if (!wav) {
         dos::fclose(voice);
         return false;
+    }
+    if (structure.loop || !structure.markers.empty()) {
+        std::vector<uint8_t> sound(static_cast<std::size_t>(samples));
+        bool written = std::fseek(voice, HEADER_SIZE, SEEK_SET) == 0 &&
+                       std::fread(sound.data(), 1, sound.size(), voice) == sound.size();
+        dos::fclose(voice);
+        voc::voice_structure kept = structure;
+        voc::clamp_structure(kept, sound.size());
+        written = written && sound::write_eight_bit_wav(wav, sound, rate_hz, kept);
+        if (!close_new_file(wav, false) || !written) {
+            dos::unlink(wav_path);
+            return false;
+        }
+        return true;
     }
     const std::vector<uint8_t> header = wav_header(rate_hz, static_cast<uint32_t>(samples));
     bool written = std::fwrite(header.data(), 1, header.size(), wav) == header.size() &&

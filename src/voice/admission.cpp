@@ -85,6 +85,8 @@ admitted_file admit_file(const std::string& name, const std::string& shown_name,
     admitted.conversion = std::move(conversion.file);
     admitted.message = conversion.note;
     admitted.rate_hz = conversion.rate_hz;
+    admitted.format = std::move(conversion.format);
+    admitted.structure = std::move(conversion.structure);
     return admitted;
 }
 
@@ -134,6 +136,8 @@ bool admit_at_fitting_rate(admitted_file* admitted, const std::string& name, con
     admitted->conversion = std::move(conversion.file);
     admitted->message = conversion.note;
     admitted->rate_hz = conversion.rate_hz;
+    admitted->format = std::move(conversion.format);
+    admitted->structure = std::move(conversion.structure);
     return true;
 }
 

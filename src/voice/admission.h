@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "voc/voice_structure.h"
+
 // What the file is taken in as.
 enum class taken_as {
     recording,  // start-up and Load
@@ -35,6 +37,8 @@ struct admitted_file {
     std::vector<uint8_t> conversion;  // converted: the one-block file
     std::string message;              // refused: why, naming the file; converted: the note
     uint32_t rate_hz = 0;             // converted: the rate the file was made at
+    std::string format;               // converted: what the file held ("5 blocks, 8-bit mono, 11,111 Hz")
+    voc::voice_structure structure;   // converted as a recording: its loop, markers, text and silences
     // refused for its length alone, a sound file: the frames it holds at rate_hz.
     uint64_t frames_beyond_block = 0;
 };

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "eight_bit/eight_bit.h"
 #include "platform/base/numeric.h"
+#include "platform/dos/dos.h"
 #include "sound/sound_file.h"
 #include "state/globals.h"
 #include "voc/block_lengths.h"
@@ -97,20 +100,28 @@ std::vector<std::string> dropped_items(const voc::dropped_repeats& dropped, bool
     return items;
 }
 
-// "HELLO.VOC: 5 blocks, 16-bit stereo, 22,050 Hz -> one 8-bit mono block",
-// and for a file with structure what became of it, in fewer words until it
-// fits the status line. A paste keeps none of it.
-std::string conversion_note(const std::string& shown_name, const voc::voice_file_summary& summary,
-                            const voc::voice_structure& structure, bool pasted, const std::string& resampling) {
+std::string blocks_text(const voc::voice_file_summary& summary) {
+    return std::to_string(summary.blocks) + (summary.blocks == 1 ? " block" : " blocks");
+}
+
+// "5 blocks, 16-bit stereo, 22,050 Hz": what the file held.
+std::string summary_text(const voc::voice_file_summary& summary) {
     std::string formats;
     for (const std::string& format : summary.formats) formats += (formats.empty() ? "" : " and ") + format;
     if (formats.empty()) formats = "silence";
     std::string rates = with_thousands(summary.highest_rate_hz) + " Hz";
     if (summary.lowest_rate_hz != summary.highest_rate_hz)
         rates = with_thousands(summary.lowest_rate_hz) + " to " + rates;
-    const std::string blocks =
-        shown_name + ": " + std::to_string(summary.blocks) + (summary.blocks == 1 ? " block" : " blocks");
-    const std::string head = blocks + ", " + formats + (summary.formats.empty() ? ", " : ", " + rates);
+    return blocks_text(summary) + ", " + formats + (summary.formats.empty() ? ", " : ", " + rates);
+}
+
+// "HELLO.VOC: 5 blocks, 16-bit stereo, 22,050 Hz -> one 8-bit mono block",
+// and for a file with structure what became of it, in fewer words until it
+// fits the status line. A paste keeps none of it.
+std::string conversion_note(const std::string& shown_name, const voc::voice_file_summary& summary,
+                            const voc::voice_structure& structure, bool pasted, const std::string& resampling) {
+    const std::string blocks = shown_name + ": " + blocks_text(summary);
+    const std::string head = shown_name + ": " + summary_text(summary);
     const std::string resampled = resampling.empty() ? "" : ", " + resampling;
     if (structure.empty() && !structure.dropped.any()) return head + " -> one 8-bit mono block" + resampled;
 
@@ -129,6 +140,23 @@ std::string conversion_note(const std::string& shown_name, const voc::voice_file
         if (candidate.size() <= static_cast<std::size_t>(STATUS_COLUMNS)) return candidate;
     return shortest;
 }
+
+}  // namespace
+
+std::string with_structure_note(const std::vector<std::string>& notes, const voc::voice_structure& structure,
+                                bool pasted) {
+    for (bool counts : {true, false}) {
+        const std::vector<std::string> items = structure_items(structure, counts);
+        if (items.empty()) return notes.front();
+        for (const std::string& note : notes) {
+            const std::string longer = note + (pasted ? "; dropped: " : "; kept: ") + listed(items);
+            if (longer.size() <= static_cast<std::size_t>(STATUS_COLUMNS)) return longer;
+        }
+    }
+    return notes.front();
+}
+
+namespace {
 
 // The header of a one-block file of `samples` samples.
 std::vector<uint8_t> one_block_head(uint8_t time_constant, std::size_t samples) {
@@ -286,8 +314,47 @@ converted_file convert_voice_file(voc::byte_source& content, const std::string& 
     result.note = conversion_note(shown_name, read.summary, read.structure, pasted,
                                   sink.resampled() ? resampled_to(paste_rate_hz) : "");
     result.rate_hz = sink.rate_hz();
+    result.format = summary_text(read.summary);
     if (!pasted) result.structure = std::move(read.structure);
     return result;
+}
+
+std::string lost_from_blocks(voc::byte_source& content) {
+    if (voice_layout(content) != file_layout::converted) return "";
+    struct no_sink final : voc::sound_sink {
+        void start(uint32_t, int, uint64_t, int) override {}
+        void take(std::span<const int16_t>) override {}
+    } sink;
+    const voc::voice_read_result read = voc::decode_voice(content, sink);
+    if (!read.error.empty()) return "";
+    const voc::voice_file_summary& summary = read.summary;
+    std::vector<std::string> lost;
+    if (std::any_of(summary.formats.begin(), summary.formats.end(),
+                    [](const std::string& format) { return format != "8-bit mono"; })) {
+        std::string formats;
+        for (const std::string& format : summary.formats) formats += (formats.empty() ? "" : " and ") + format;
+        lost.push_back(formats);
+    }
+    if (summary.lowest_rate_hz != summary.highest_rate_hz)
+        lost.push_back(with_thousands(summary.lowest_rate_hz) + " to " + with_thousands(summary.highest_rate_hz) +
+                       " Hz");
+    const std::vector<std::string> loops = dropped_items(read.structure.dropped, true);
+    lost.insert(lost.end(), loops.begin(), loops.end());
+    if (lost.empty()) return "";
+    return listed(lost) + " in " + blocks_text(summary);
+}
+
+std::string lost_from_blocks(const char* name) {
+    FILE* file = dos::fopen(name, "rb");
+    if (!file) return "";
+    struct stat status;
+    std::string lost;
+    if (::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)) {
+        voc::descriptor_source source(fileno(file), static_cast<uint64_t>(status.st_size));
+        lost = lost_from_blocks(source);
+    }
+    dos::fclose(file);
+    return lost;
 }
 
 converted_file convert_voice_file(std::span<const uint8_t> content, const std::string& shown_name,

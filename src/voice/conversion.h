@@ -37,6 +37,14 @@
 // the file follows that block. Any other voice file is converted.
 bool is_converted_layout(std::span<const uint8_t> file);
 
+// What a voice file of blocks holds that the recording's structure cannot
+// write back, named as a question before a save over it says it: its
+// formats when any is other than 8-bit mono, its rates when they differ,
+// the loops and repeat blocks left out, and its blocks ("16-bit stereo in 3
+// blocks"); empty for a file that loses nothing, or is no such file.
+std::string lost_from_blocks(voc::byte_source& content);
+std::string lost_from_blocks(const char* name);
+
 // The time-constant byte whose rate, 1,000,000 / (256 - byte), lies nearest
 // `rate_hz`; the lower byte when two are as near.
 uint8_t nearest_time_constant(uint32_t rate_hz);
@@ -51,6 +59,7 @@ struct converted_file {
     uint32_t rate_hz = 0;            // the rate the file was made at, which the byte only comes near
     bool unreadable = false;         // the file could not be read through
     voc::voice_structure structure;  // what the file held besides its sound; a one-block file none
+    std::string format;              // what it held, without its name: "5 blocks, 8-bit mono, 11,111 Hz"
     // Refused as too long for one block alone: the frames it holds, where
     // they were counted, at rate_hz; 0 otherwise.
     uint64_t frames_beyond_block = 0;
@@ -94,6 +103,14 @@ struct one_block_conversion {
 };
 one_block_conversion one_block_of(const voc::voice_sound& sound, int sample_bits, double paste_rate_hz,
                                   const std::string& shown_name);
+
+// The note of a sound file with what of its loop and cue points
+// (`structure`) was kept, as much as the status line holds: "...; kept:
+// loop, 2 markers" after the first of `notes` (each shorter than the one
+// before) that leaves room, then without the counts; the first alone where
+// none does. For a paste what was dropped.
+std::string with_structure_note(const std::vector<std::string>& notes, const voc::voice_structure& structure,
+                                bool pasted);
 
 // The note's end for a resampled paste: "resampled to 11,025 Hz".
 std::string resampled_to(double rate_hz);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/base/numeric.h"
 #include "platform/console/console.h"
@@ -15,6 +17,7 @@
 #include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voc/voice_reader.h"
+#include "voice/recording_structure.h"
 #include "voice/repeated_sum.h"
 #include "voice/view.h"
 #include "voice/voice_file.h"
@@ -346,6 +349,58 @@ void draw_waveform() {
     plot.finish();
 }
 
+// The structure's marks, in a colour nothing else on the main screen has:
+// the loop's ends as lines with a bracket at the top turned inwards, each
+// marker as a tick along the bottom with its value where the value before
+// leaves room.
+constexpr int STRUCTURE_COLOUR = LIGHTGREEN;
+constexpr int LOOP_TOP = 70;
+constexpr int LOOP_BOTTOM = 320;
+constexpr int BRACKET_WIDTH = 4;
+constexpr int TICK_TOP = 322;
+constexpr int TICK_BOTTOM = 327;
+constexpr int VALUE_Y = 330;
+
+// The column a position stands at, when the waveform shows it.
+std::optional<int> shown_column(int64_t position) {
+    const double column = position_column(shown_view, position);
+    if (!(column >= 1 && column < getmaxx())) return std::nullopt;
+    return static_cast<int>(column);
+}
+
+void draw_structure() {
+    const voc::voice_structure& structure = recording_structure();
+    if (!structure.loop && structure.markers.empty()) return;
+    setcolor(STRUCTURE_COLOUR);
+    if (structure.loop) {
+        for (const auto& [position, inwards] :
+             {std::pair{structure.loop->start, 1}, std::pair{structure.loop->end, -1}})
+            if (const std::optional<int> column = shown_column(static_cast<int64_t>(position))) {
+                line(*column, LOOP_TOP, *column, LOOP_BOTTOM);
+                line(*column, LOOP_TOP, *column + inwards * BRACKET_WIDTH, LOOP_TOP);
+            }
+    }
+    // Only those the view can show are looked at: a file may hold many.
+    const auto first =
+        std::lower_bound(structure.markers.begin(), structure.markers.end(),
+                         static_cast<uint64_t>(std::max<int64_t>(shown_view.first_sample, 0)),
+                         [](const voc::voice_marker& marker, uint64_t position) { return marker.position < position; });
+    int free_from = 0;
+    for (auto marker = first; marker != structure.markers.end(); ++marker) {
+        const double column = position_column(shown_view, static_cast<int64_t>(marker->position));
+        if (column >= getmaxx()) break;
+        if (column < 1) continue;
+        const int x = static_cast<int>(column);
+        line(x, TICK_TOP, x, TICK_BOTTOM);
+        const std::string value = std::to_string(marker->value);
+        const int width = textwidth(value.c_str());
+        if (x < free_from || x + width >= getmaxx()) continue;
+        outtextxy(x, VALUE_Y, value.c_str());
+        free_from = x + width + 8;
+    }
+    setcolor(LIGHTGRAY);
+}
+
 // KELDAR_DRAW_TIMES=path: each drawing's time in milliseconds and the
 // samples it showed, a line each, appended there for the benchmarks.
 void note_drawing_time(std::chrono::steady_clock::time_point started) {
@@ -363,10 +418,11 @@ void note_drawing_time(std::chrono::steady_clock::time_point started) {
 
 drawing_counters last_drawing() { return {filesize, numread, buffer_pos, x_loc, time_scale, sampling_rate}; }
 
-std::string seconds_text(int64_t samples) {
+std::string seconds_text(int64_t samples) { return seconds_text(samples, sound_header[TIME_CONSTANT_AT]); }
+
+std::string seconds_text(int64_t samples, uint8_t time_constant) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3f s",
-                  static_cast<double>(samples) * (256 - sound_header[TIME_CONSTANT_AT]) / 1'000'000.0);
+    std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(samples) * (256 - time_constant) / 1'000'000.0);
     return text;
 }
 
@@ -388,6 +444,7 @@ void draw_sound() {
     set_horizontal_scale();
     draw_view_readout();
     draw_waveform();
+    draw_structure();
     note_drawing_time(started);
 }
 

@@ -28,8 +28,9 @@ drawing_counters last_drawing();
 void draw_screen_without_recording();
 
 // The seconds `samples` last at the time-constant byte's rate, as text
-// ("1.250 s").
+// ("1.250 s"): the working copy's byte, or `time_constant`.
 std::string seconds_text(int64_t samples);
+std::string seconds_text(int64_t samples, uint8_t time_constant);
 
 // The window's title, in UTF-8, with the rate in Hz that the DOS screen
 // lacks ("KELDAR — HELLO.VOC — 10,989 Hz"); "KELDAR" before a recording.

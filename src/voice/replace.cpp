@@ -8,6 +8,7 @@
 #include "voice/bring_back.h"
 #include "voice/draw_sound.h"
 #include "voice/history.h"
+#include "voice/recording_structure.h"
 #include "voice/voice_file.h"
 #include "window/status_line.h"
 
@@ -23,6 +24,7 @@ void replace_working_copy(const replacement_variant& variant) {
     if (dos::replace_file(variant.new_file, WORKING_COPY) != 0) fatal(1, "#2 Rename failed.\n\r");
     dos::flush_folder_of(WORKING_COPY);
     if (variant.shown_name) filename = variant.shown_name;
+    set_recording_structure(variant.structure ? *variant.structure : recording_structure());
     record_history();
 
     reopen_and_redraw(variant.reopen_failure);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "voc/voice_structure.h"
+
 // Opening and closing the working copy, which every user of the replacement
 // also does.
 #include "voice/working_copy.h"
@@ -25,11 +27,14 @@ struct replacement_variant {
     const char* change;                // what undo calls it: "reverse", "paste", ...
     const char* shown_name = nullptr;  // the name shown from now on; nullptr: unchanged
     bool opens_file = false;           // a file opened (Load): nothing unsaved after it
+    // The recording's structure after the change (voice/recording_structure.h);
+    // nullptr: as it was, cut to the new samples.
+    const voc::voice_structure* structure = nullptr;
 };
 
 // Closes main_fptr, hands the working copy to the undo history (or deletes
-// it when it cannot be kept), renames new_file to it, opens it again as
-// main_fptr and redraws the main screen. Every failure on the way ends the
+// it when it cannot be kept), renames new_file to it, sets the recording's
+// structure, opens it again as main_fptr and redraws the main screen. Every failure on the way ends the
 // program.
 void replace_working_copy(const replacement_variant& variant);
 

@@ -12,14 +12,15 @@
 
 namespace {
 
-// "TONE.WAV: WAV, 16-bit stereo, 44,100 Hz"
-std::string described(const std::string& shown_name, const sound::sound_format& format) {
-    return shown_name + ": " + format.container + ", " + format.layout() + ", " + with_thousands(format.rate_hz) +
-           " Hz";
+// "WAV, 16-bit stereo, 44,100 Hz"
+std::string described(const sound::sound_format& format) {
+    return format.container + ", " + format.layout() + ", " + with_thousands(format.rate_hz) + " Hz";
 }
 
+// `paste_rate_hz` above 0: the rate it is resampled to, for a paste, or,
+// when `opened`, for a recording too long at its own rate.
 std::optional<converted_file> converted(const sound::sound_read_result& read, const std::string& shown_name,
-                                        double paste_rate_hz) {
+                                        double paste_rate_hz, bool opened = false) {
     if (!read.recognised) return std::nullopt;
     converted_file result;
     result.refusal =
@@ -36,10 +37,21 @@ std::optional<converted_file> converted(const sound::sound_read_result& read, co
     if (!result.refusal.empty()) return result;
     result.file = std::move(conversion.file);
     const uint32_t byte_rate = voc::byte_time_constant_rate(nearest_time_constant(sound.rate_hz));
-    result.note =
-        described(shown_name, read.format) + " -> 8-bit mono, " +
+    result.format = described(read.format);
+    const bool pasted = paste_rate_hz > 0 && !opened;
+    // A file opened at a lower rate keeps its structure at the new frames.
+    if (!pasted) {
+        result.structure = read.structure;
+        rescale_structure(result.structure, sound.frames(), static_cast<uint64_t>(samples_in(result.file.size())));
+    }
+    const std::string to =
+        " -> 8-bit mono, " +
         (conversion.resampled ? resampled_to(paste_rate_hz)
                               : with_thousands(byte_rate) + " Hz (" + rate_deviation(byte_rate, sound.rate_hz) + ")");
+    // With a structure to name, the format goes first where room runs out.
+    result.note =
+        with_structure_note({shown_name + ": " + result.format + to, shown_name + ": " + read.format.container + to},
+                            read.structure, pasted);
     result.rate_hz = sound.rate_hz;
     return result;
 }
@@ -62,7 +74,7 @@ converted_file convert_sound_stream(FILE* file, uint64_t, const std::string& sho
 
 converted_file convert_sound_stream_at(FILE* file, uint64_t frames, const std::string& shown_name, double rate_hz) {
     std::optional<converted_file> conversion =
-        converted(sound::read_sound_file(file, static_cast<std::size_t>(frames), 1), shown_name, rate_hz);
+        converted(sound::read_sound_file(file, static_cast<std::size_t>(frames), 1), shown_name, rate_hz, true);
     if (!conversion) {
         converted_file changed;
         changed.unreadable = true;

@@ -19,8 +19,9 @@ struct editor_file {
 // Everything the editor makes in the current directory for its own work. A
 // folder listed here covers everything inside it.
 constexpr editor_file EDITOR_FILES[] = {
-    {WORKING_COPY, false}, {CLIP_FILE, false},     {SCRATCH_FILE, true},
-    {PASS_FILE, true},     {HISTORY_FOLDER, true}, {dos::FOLDER_LOCK_FILE, true},
+    {WORKING_COPY, false},  {CLIP_FILE, false},     {SCRATCH_FILE, true},
+    {PASS_FILE, true},      {HISTORY_FOLDER, true}, {dos::FOLDER_LOCK_FILE, true},
+    {STRUCTURE_FILE, true},
 };
 
 // The entry that `name`, or a folder on its path, reaches.

@@ -29,6 +29,9 @@ constexpr const char* PASS_FILE = "CLPKEL.$$$";
 // The folder of the session's undo history, made beside the working copy
 // so that keeping a replaced working copy is a rename.
 constexpr const char* HISTORY_FOLDER = "KDUNDO.$$$";
+// The recording's loop, markers, text and silences, beside the working copy
+// while it has any (voice/recording_structure.h).
+constexpr const char* STRUCTURE_FILE = "KDSUB.STR";
 
 // The one of the editor's own files and folders that `name` reaches, in any
 // spelling or path, links included, or nullptr; a file inside the history

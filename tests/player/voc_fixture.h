@@ -88,6 +88,31 @@ private:
     bytes data_;
 };
 
+// The blocks of a voice file, one a line, so that a difference reads:
+// "sound 300" (its samples), "repeat 65535", "end-repeat", "marker 7",
+// "text (c)", "silence 40"; "terminator" when one ends the file, and what
+// stands after the last block when anything does.
+inline std::vector<std::string> block_layout(const bytes& file) {
+    std::vector<std::string> layout;
+    std::size_t at = 26;
+    for (; at + 4 <= file.size() && file[at] != 0;) {
+        const std::size_t length = file[at + 1] | file[at + 2] << 8 | file[at + 3] << 16;
+        const auto field = [&](std::size_t k) { return at + 4 + k < file.size() ? file[at + 4 + k] : 0; };
+        switch (file[at]) {
+            case 1: layout.push_back("sound " + std::to_string(length - 2)); break;
+            case 3: layout.push_back("silence " + std::to_string((field(0) | field(1) << 8) + 1)); break;
+            case 4: layout.push_back("marker " + std::to_string(field(0) | field(1) << 8)); break;
+            case 5: layout.push_back("text " + std::string(file.begin() + at + 4, file.begin() + at + 3 + length)); break;
+            case 6: layout.push_back("repeat " + std::to_string(field(0) | field(1) << 8)); break;
+            case 7: layout.push_back("end-repeat"); break;
+            default: layout.push_back("type " + std::to_string(file[at])); break;
+        }
+        at += 4 + length;
+    }
+    layout.push_back(at + 1 == file.size() ? "terminator" : "then " + std::to_string(file.size() - at) + " bytes");
+    return layout;
+}
+
 // 16-bit samples as little-endian bytes, the layout of type 9 data.
 inline bytes le16_bytes(std::initializer_list<int16_t> samples) {
     bytes out;

@@ -6,7 +6,8 @@
 // must end by Q or by the script running out, in time, without a signal or
 // a sanitizer report; the inputs change only through a save; it leaves no
 // window or copy temporaries behind; and every voice file it wrote has the
-// block length its size gives it.
+// block length its size gives it, or, saved with a loop, markers, text or
+// silences, blocks that end in its terminator.
 //
 // A failing seed is printed with its script. KELDAR_SOAK_SEED=n runs only
 // that seed and prints what the run did; KELDAR_SOAK_RUNS=n runs n seeds
@@ -190,6 +191,20 @@ bool length_matches_size(const bytes& file) {
     return file.size() >= 31 && block_length(file) == ((file.size() - 31) & 0xffffff);
 }
 
+// A recording with a loop, markers, text or silences is saved as blocks:
+// then they follow one another from the header to a terminator that ends
+// the file.
+bool blocks_end_in_terminator(const bytes& file) {
+    size_t at = 26, blocks = 0;
+    while (at + 4 <= file.size() && file[at] != 0) {
+        at += 4 + (file[at + 1] | file[at + 2] << 8 | file[at + 3] << 16);
+        ++blocks;
+    }
+    return blocks > 1 && at + 1 == file.size() && file[at] == 0;
+}
+
+bool written_whole(const bytes& file) { return length_matches_size(file) || blocks_end_in_terminator(file); }
+
 bool is_copy_of_an_input(const bytes& file, const std::vector<input_file>& inputs) {
     return std::any_of(inputs.begin(), inputs.end(), [&](const input_file& in) { return in.content == file; });
 }
@@ -233,7 +248,7 @@ std::vector<std::string> problems_of(const soak_case& c, const child_result& run
         const bytes now = read_bytes(dir / in.on_disk);
         if (now == in.content) continue;
         if (!saving) problems.push_back(in.on_disk + " changed with no save in the script");
-        else if (!length_matches_size(now) && !is_copy_of_an_input(now, inputs))
+        else if (!written_whole(now) && !is_copy_of_an_input(now, inputs))
             problems.push_back(in.on_disk + " was saved over with a block length that does not match its size");
     }
 
@@ -245,8 +260,13 @@ std::vector<std::string> problems_of(const soak_case& c, const child_result& run
             continue;
         }
         if (fs::is_directory(dir / name)) continue;
+        // The working copy's structure stays only as long as the working copy.
+        if (name == "KDSUB.STR") {
+            if (!fs::exists(dir / "KDSUB.VOC")) problems.push_back("KDSUB.STR left without KDSUB.VOC");
+            continue;
+        }
         const bytes content = read_bytes(dir / name);
-        if (!length_matches_size(content) && !is_copy_of_an_input(content, inputs))
+        if (!written_whole(content) && !is_copy_of_an_input(content, inputs))
             problems.push_back(name + " (" + std::to_string(content.size()) + " bytes) has block length " +
                                std::to_string(block_length(content)));
     }
