@@ -50,6 +50,10 @@ player_arguments parse_player_arguments(std::span<const std::string_view> args) 
                                "\"";
         }
         if (taken) continue;
+        if (arg == repeat_option) {
+            parsed.repeat = true;
+            continue;
+        }
         std::string file = names::with_default_extension(std::string(arg));
         if (!arg.starts_with('/') || names_a_file(names::resolve_dos_path(file))) {
             parsed.file = std::move(file);
@@ -77,6 +81,12 @@ std::optional<uint64_t> playing_order::frames_heard() const {
 playing_order order_to_play(const player_arguments& arguments, uint64_t frames,
                             const std::optional<voc::voice_loop>& loop) {
     playing_order order{.range = requested_range(arguments, frames)};
+    if (arguments.repeat) {
+        order.loop_start = order.range.first;
+        order.loop_end = order.range.first + order.range.count;
+        order.endless = true;
+        return order;
+    }
     const bool whole = !arguments.from_sample && !arguments.sample_count;
     if (whole && loop && loop->start < loop->end && loop->end <= frames) {
         order.loop_start = loop->start;

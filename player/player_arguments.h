@@ -19,6 +19,7 @@ struct player_arguments {
     bool quiet = false;                    // /Q: no banner
     std::optional<uint64_t> from_sample;   // --from=N: the first sample frame played, counted from 0
     std::optional<uint64_t> sample_count;  // --samples=N: how many frames at most
+    bool repeat = false;                   // --repeat: the stretch over and over until stopped
     std::optional<std::string> file;       // the last argument that is not a switch
     std::string error;                     // a malformed option, named; empty when none
 };
@@ -30,7 +31,7 @@ struct player_arguments {
 // than /Q are ignored, as is case. An argument that begins with "/" but
 // names an existing file (a Linux path) is that file. The file gets ".VOC"
 // when it holds no '.', as the editor's do. "--from=N" and "--samples=N"
-// take a whole number of sample frames.
+// take a whole number of sample frames; "--repeat" takes nothing.
 player_arguments parse_player_arguments(std::span<const std::string_view> args);
 
 // The stretch of a sound of `frames` frames that the arguments ask for,
@@ -41,9 +42,9 @@ struct frame_range {
 };
 frame_range requested_range(const player_arguments& arguments, uint64_t frames);
 
-// What is played: the stretch asked for once, or, when none is asked for,
-// the whole sound with its loop's stretch played as often as the Repeat
-// block says, as a game plays it.
+// What is played: the stretch asked for once (over and over with
+// --repeat), or, when none is asked for, the whole sound with its loop's
+// stretch played as often as the Repeat block says, as a game plays it.
 struct playing_order {
     frame_range range;
     // Frames [loop_start, loop_end) played `repeats` times more, or for ever

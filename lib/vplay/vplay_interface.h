@@ -11,6 +11,8 @@ namespace vplay {
 inline constexpr std::string_view from_option = "--from=";
 // "--samples=N": how many frames at most.
 inline constexpr std::string_view samples_option = "--samples=";
+// "--repeat": the stretch played over and over until the player is stopped.
+inline constexpr std::string_view repeat_option = "--repeat";
 
 // The environment variable that names the descriptor, inherited from the
 // caller, to which the player writes the frame it has handed to the sound

@@ -19,6 +19,7 @@
 #include "edit/effects.h"
 #include "edit/filter.h"
 #include "edit/hear.h"
+#include "edit/info.h"
 #include "edit/marker.h"
 #include "edit/paste.h"
 #include "edit/resample.h"
@@ -240,6 +241,8 @@ int command_loop() {
             case 'R': on_working_copy(reversefile); break;
             case 'F': on_working_copy(filter); break;
             case 'E': on_working_copy(effects); break;
+            case 'I': on_working_copy(show_info); break;
+            case 'O': on_working_copy(hear_loop); break;
             case 'M': on_working_copy(change_sampling); break;
             case 'N': on_working_copy(resample_recording); break;
             case 'C': on_working_copy(cut); break;

@@ -4,6 +4,7 @@
 
 #include "edit/clip.h"
 #include "edit/hear.h"
+#include "edit/loop.h"
 #include "edit/marker.h"
 #include "edit/selection.h"
 #include "platform/graphics/graphics.h"
@@ -51,8 +52,15 @@ void cut() {
     outtextxy(STATUS_X, STATUS_Y, END_PROMPT);
     mark_at_column(mark::end, cut_x1() + FIRST_WIDTH);
     // A box of width zero is allowed; a click marks the end where it is.
-    if (!move_marker(mark::end, END_PROMPT, step, draw_box, hear_box, show_box, true)) return;
-    clip_box();
+    switch (move_marker(mark::end, END_PROMPT, step, draw_box, hear_box, show_box, true)) {
+        case marking_end::quit: return;
+        case marking_end::marked: clip_box(); return;
+        // L makes the box the loop instead of the clip menu.
+        case marking_end::loop:
+            show_box(mark::end);
+            loop_box(marked_position(mark::start), marked_position(mark::end));
+            return;
+    }
 }
 
 void cut_dragged(int from_column, int to_column) {

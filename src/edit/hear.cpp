@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voc/voice_reader.h"
+#include "voice/recording_structure.h"
 #include "voice/replace.h"
 #include "voice/voice_file.h"
 #include "vplay/vplay_interface.h"
@@ -67,18 +69,19 @@ sample_stretch stretch_to_hear(const sound_view& view, int64_t samples, uint32_t
     return {.first = first, .count = end - first};
 }
 
-void hear(hearing what, int64_t marker, int64_t box_end) {
-    const sample_stretch stretch =
-        stretch_to_hear(shown_view, samples_in(working_copy_size()),
-                        voc::byte_time_constant_rate(sound_header[TIME_CONSTANT_AT]), what, marker, box_end);
-    if (stretch.count == 0) return;
-    trace_line("play %s %lld %lld", WORKING_COPY, static_cast<long long>(stretch.first),
-               static_cast<long long>(stretch.count));
+namespace {
+
+// `stretch` played, once or over and over (`repeated`), `text` on the status
+// line meanwhile: hear()'s and hear_loop()'s work.
+void play_stretch(const sample_stretch& stretch, const char* text, bool repeated) {
+    trace_line("play %s %lld %lld%s", WORKING_COPY, static_cast<long long>(stretch.first),
+               static_cast<long long>(stretch.count), repeated ? " repeated" : "");
 
     reporting_program player;
-    const std::vector<std::string> args = {
-        PLAYER, "/Q", std::string(vplay::from_option) + std::to_string(stretch.first),
-        std::string(vplay::samples_option) + std::to_string(stretch.count), WORKING_COPY};
+    std::vector<std::string> args = {PLAYER, "/Q", std::string(vplay::from_option) + std::to_string(stretch.first),
+                                     std::string(vplay::samples_option) + std::to_string(stretch.count)};
+    if (repeated) args.emplace_back(vplay::repeat_option);
+    args.emplace_back(WORKING_COPY);
     if (spawn_reporting(PLAYER, args, vplay::position_descriptor_variable, &player) != 0) {
         const int error = errno;
         const int colour = getcolor();
@@ -92,7 +95,7 @@ void hear(hearing what, int64_t marker, int64_t box_end) {
     const std::vector<uint8_t> status_line = keep_status_line();
     clear_status_line();
     setcolor(YELLOW);
-    outtextxy(STATUS_X, STATUS_Y, playing_text(what));
+    outtextxy(STATUS_X, STATUS_Y, text);
     setwritemode(XOR_PUT);
     setcolor(PLAYHEAD_COLOUR);
 
@@ -124,4 +127,23 @@ void hear(hearing what, int64_t marker, int64_t box_end) {
     setcolor(colour);
     if (!stopped && status > 0) show_player_reason(player.said);
     console_check_quit();
+}
+
+}  // namespace
+
+void hear(hearing what, int64_t marker, int64_t box_end) {
+    const sample_stretch stretch =
+        stretch_to_hear(shown_view, samples_in(working_copy_size()),
+                        voc::byte_time_constant_rate(sound_header[TIME_CONSTANT_AT]), what, marker, box_end);
+    if (stretch.count > 0) play_stretch(stretch, playing_text(what), false);
+}
+
+void hear_loop() {
+    const std::optional<voc::voice_loop>& loop = recording_structure().loop;
+    if (!loop) {
+        dos::printf("\a");
+        return;
+    }
+    play_stretch({.first = static_cast<int64_t>(loop->start), .count = static_cast<int64_t>(loop->end - loop->start)},
+                 "Playing the loop over and over.  Space or Esc stops.", true);
 }

@@ -33,3 +33,8 @@ sample_stretch stretch_to_hear(const sound_view& view, int64_t samples, uint32_t
 // afterwards the screen, the status line, the colour and the write mode are
 // as they were.
 void hear(hearing what, int64_t marker, int64_t box_end = 0);
+
+// O: the loop's stretch played over and over from its start, so that its
+// seam can be heard, with the playhead, until Space or Esc; the bell when the
+// recording has no loop.
+void hear_loop();

@@ -68,6 +68,7 @@ marking_key read_marking_key(int* clicked) {
         case 'Q': return marking_key::quit;
         case 'H': return marking_key::hear;
         case 'Z': return marking_key::zero_crossing;
+        case 'L': return marking_key::loop;
         case ' ': return marking_key::mark;
         default: return marking_key::other;
     }
@@ -163,8 +164,8 @@ int64_t nearest_zero_crossing(const uint8_t* samples, int64_t count, int64_t pos
     return -1;
 }
 
-bool move_marker(mark which, const char* prompt, int& step, marking_figure draw, marking_figure hear,
-                 marking_figure show_where, bool click_marks) {
+marking_end move_marker(mark which, const char* prompt, int& step, marking_figure draw, marking_figure hear,
+                        marking_figure show_where, bool click_marks) {
     for (;;) {
         draw(which);
         show_where(which);
@@ -175,19 +176,21 @@ bool move_marker(mark which, const char* prompt, int& step, marking_figure draw,
         draw(which);
         switch (key) {
             case marking_key::rate: change_key_rate(step, prompt); break;
-            case marking_key::quit: clear_status_line(); return false;
+            case marking_key::quit: clear_status_line(); return marking_end::quit;
             case marking_key::right: move_by_arrow(which, step, 1, prompt); break;
             case marking_key::left: move_by_arrow(which, step, -1, prompt); break;
             case marking_key::zero_crossing: move_to_zero_crossing(which, prompt); break;
             case marking_key::place:
                 mark_at_column(which, within_bounds(which, clicked));
-                if (click_marks) return true;
+                if (click_marks) return marking_end::marked;
                 break;
+            case marking_key::loop:
+                if (which == mark::end) return marking_end::loop;
+                break;
+            case marking_key::mark: return marking_end::marked;
             case marking_key::hear:
-            case marking_key::mark:
             case marking_key::other: break;
         }
-        if (key == marking_key::mark) return true;
     }
 }
 
@@ -197,5 +200,6 @@ bool mark_line(mark which, const char* prompt, int& step, marking_figure show_wh
     outtextxy(STATUS_X, STATUS_Y, prompt);
     setwritemode(XOR_PUT);
     step = SLOW_STEP;
-    return move_marker(which, prompt, step, draw_marker_line, hear_second_from, show_where, false);
+    return move_marker(which, prompt, step, draw_marker_line, hear_second_from, show_where, false) ==
+           marking_end::marked;
 }

@@ -24,13 +24,19 @@ constexpr int FAST_STEP = 10;
 bool on_waveform(const mouse_action& action);
 
 // What a key does while marking; every key not named here is `other`.
-// `place` is a click in the window, on the waveform.
-enum class marking_key { left, right, rate, quit, mark, hear, zero_crossing, place, other };
+// `place` is a click in the window, on the waveform. `loop` acts in C's end
+// phase only.
+enum class marking_key { left, right, rate, quit, mark, hear, zero_crossing, loop, place, other };
 
-// Waits for one key or a click. Letters act in either case; a function or
-// cursor key is read with both of its codes. A click gives `place` and its
+// Waits for one key or a click. Letters act in either case, matched on a
+// key's first code alone; a function or cursor key is read with both of its
+// codes and is never taken for a letter. A click gives `place` and its
 // column in *clicked; any other mouse action is `other`.
 marking_key read_marking_key(int* clicked);
+
+// How the marking loop ended: Q, or the mark marked by space (or a click
+// that marks), or by L in C's end phase.
+enum class marking_end { quit, marked, loop };
 
 // R: switches `step` between slow and fast, shows which for a second, writes
 // `prompt` again and throws away one waiting code.
@@ -54,10 +60,9 @@ void show_box_title(int64_t start, int64_t position);
 // sample, scrolling past the edges); R changes the rate and writes `prompt`
 // again; H plays what `hear` plays; a click puts the mark there, and with
 // `click_marks` marks it. `show_where` names it in the title before each
-// key. True when space (or such a click) marked it; false after Q, with the
-// status line cleared. `step` holds the rate in force.
-bool move_marker(mark which, const char* prompt, int& step, marking_figure draw, marking_figure hear,
-                 marking_figure show_where, bool click_marks);
+// key. After Q the status line is cleared. `step` holds the rate in force.
+marking_end move_marker(mark which, const char* prompt, int& step, marking_figure draw, marking_figure hear,
+                        marking_figure show_where, bool click_marks);
 
 // Writes `prompt` on the status line, selects exclusive-or drawing in yellow
 // and moves the marker line of `which` from the slow step: move_marker with

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/graphics/graphics.h"
+#include "player/voc_fixture.h"
 #include "support/child_process.h"
 #include "support/run.h"
 #include "support/screen.h"
@@ -213,6 +214,51 @@ TEST(Hear, ThePlayheadStandsAtTheReportedPositionAndGoesWithTheSound) {
         ASSERT_EQ(spawns.size(), 1u);
         EXPECT_TRUE(spawns[0].starts_with("spawn 143 VPLAY.EXE|/Q|--from=")) << spawns[0];
     }
+}
+
+// O plays the loop's stretch over and over until Space or Esc, the playhead
+// where the player says it is; without a loop it rings the bell.
+TEST(Hear, OPlaysTheLoopOverAndOverUntilStopped) {
+    const bytes samples = numbered_samples(static_cast<size_t>(SAMPLES));
+    const auto part = [&](long from, long to) { return bytes(samples.begin() + from, samples.begin() + to); };
+    // The loop from sample 5,000 to 9,000.
+    const bytes looped = vplay_test::voc_file()
+                             .sound(131, part(0, 5000))
+                             .repeat(0xffff)
+                             .sound(131, part(5000, 9000))
+                             .repeat_end()
+                             .sound(131, part(9000, SAMPLES))
+                             .end();
+
+    for (const char* stop : {" ", "{ESC}"}) {
+        SCOPED_TRACE(stop);
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", looped);
+        stand_in_player(dir / "bin", "echo \"$@\" >> ARGS.TXT\necho 6000 >&$VPLAY_POSITION_FD\nexec sleep 60\n");
+        const run_result run = run_keldar(
+            dir.path(), {.args = {"IN"}, .keys = "{SHOT BEFORE.PNG}O{WAIT 1000}{SHOT DURING.PNG}" + std::string(stop) +
+                                                 "{SHOT AFTER.PNG}Q"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(lines_of(dir / "ARGS.TXT"), std::vector<std::string>{"/Q --from=5000 --samples=4000 --repeat KDSUB.VOC"});
+        EXPECT_EQ(run.trace_with("play KDSUB"), std::vector<std::string>{"play KDSUB.VOC 5000 4000 repeated"});
+        EXPECT_EQ(run.trace_with("text 10 340 14 Playing"),
+                  std::vector<std::string>{"text 10 340 14 Playing the loop over and over.  Space or Esc stops."});
+        EXPECT_EQ(run.trace_with("play stopped "), std::vector<std::string>{"play stopped 6000"});
+        const std::vector<int> before = read_shot(dir / "BEFORE.PNG"), during = read_shot(dir / "DURING.PNG");
+        ASSERT_FALSE(during.empty());
+        const int column = column_of(6000);
+        for (int y = 80; y <= 320; ++y)
+            EXPECT_EQ(during[y * SCREEN_WIDTH + column], before[y * SCREEN_WIDTH + column] ^ 13) << y;
+        EXPECT_EQ(read_bytes(dir / "BEFORE.PNG"), read_bytes(dir / "AFTER.PNG"));
+    }
+
+    temp_dir dir;
+    write_bytes(dir / "IN.VOC", recording());
+    install_noting_player(dir.path());
+    const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = "OQ"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.bells(), 1);
+    EXPECT_FALSE(fs::exists(dir / "ARGS.TXT"));
 }
 
 // However many descriptors the editor holds, the player finds its position

@@ -204,6 +204,47 @@ TEST(VplayRun, PlaysAnEndlessLoopUntilSigterm) {
     EXPECT_LE(*std::max_element(positions.begin(), positions.end()), 1 + body.size());
 }
 
+// --repeat plays the stretch asked for over and over until stopped, as O
+// in the editor asks for its loop: a file's own loop plays no part.
+TEST(VplayRun, PlaysAStretchOverAndOverWithRepeatUntilSigterm) {
+    bytes body;  // 50 ms, never silent
+    for (int i = 0; i < 400; ++i) body.push_back(static_cast<uint8_t>(1 + i % 127));
+    temp_dir dir;
+    write_bytes(dir / "SOUND.VOC", voc_file()
+                                       .sound(131, {0xff, 0xff})
+                                       .repeat(1)
+                                       .sound(131, body)
+                                       .sound(131, {0xee})
+                                       .repeat_end()
+                                       .sound(131, {0})
+                                       .end());
+    child_process player(reporting_vplay(dir, {"/Q", "--from=2", "--samples=400", "--repeat", "SOUND.VOC"}));
+    const auto device_frames = [&] { return fs::exists(dir / "device.raw") ? fs::file_size(dir / "device.raw") / 2 : 0; };
+    for (int tries = 0; tries < 6000 && device_frames() < 10 * body.size() && player.running(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(player.running());
+    ::kill(player.pid(), SIGTERM);
+    const child_result run = player.wait(60);
+    EXPECT_EQ(run.signal, SIGTERM);
+
+    const std::string content = read_text(dir / "device.raw");
+    std::vector<int16_t> samples(content.size() / 2);
+    std::copy(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(2 * samples.size()),
+              reinterpret_cast<char*>(samples.data()));
+    const auto first = std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
+    ASSERT_GE(samples.end() - first, static_cast<std::ptrdiff_t>(10 * body.size()));
+    bool repeated = true;
+    for (auto at = first; at != samples.end(); ++at)
+        repeated = repeated && *at == (body[static_cast<std::size_t>(at - first) % body.size()] - 128) * 256;
+    EXPECT_TRUE(repeated) << "the device got more than the stretch";
+    const std::vector<uint64_t> positions = reported_positions(dir);
+    int times_round = 0;
+    for (std::size_t at = 1; at < positions.size(); ++at) times_round += positions[at] < positions[at - 1];
+    EXPECT_GE(times_round, 4) << testing::PrintToString(positions);
+    EXPECT_GE(*std::min_element(positions.begin(), positions.end()), 2u);
+    EXPECT_LE(*std::max_element(positions.begin(), positions.end()), 2 + body.size());
+}
+
 // Other sound files reach the device as the sound library decodes them, in
 // 16 bits; more than two channels as their average, rounded down. (Each
 // starts away from silence, where the device's sound is found.)
