@@ -9,6 +9,7 @@
 #include "voice/history.h"
 #include "voice/kept_work.h"
 #include "voice/private_folder.h"
+#include "voice/recording_structure.h"
 #include "voice/voice_file.h"
 #include "voice/working_copy.h"
 #include "window/status_line.h"
@@ -35,7 +36,10 @@ restored_recording recovery_step() {
     close_working_copy();
     const replaced_copy replaced = keep_replaced_copy("recovery");
     if (!replaced.gone) fatal(1, "#1 update of %s failed.\n\r", filename.c_str());
+    // The structure kept with the recording, read before its folder goes.
+    voc::voice_structure structure = structure_kept_beside(recovered);
     take_in_kept_run(run, !replaced.lost, SCRATCH_FILE);
+    set_recording_structure(std::move(structure));
     remove_newest_kept_work();
 
     return {.restored = true,

@@ -12,6 +12,7 @@
 #include "voice/kept_record.h"
 #include "voice/kept_work.h"
 #include "voice/private_folder.h"
+#include "voice/recording_structure.h"
 #include "voice/voice_file.h"
 #include "voice/working_copy.h"
 #include "window/status_line.h"
@@ -54,7 +55,10 @@ step step_of_shown(const std::string& change) {
 }
 
 void forget(step& s) {
-    if (!s.file.empty()) dropped_files.push_back(in_run(run_folder, s.file));
+    if (s.file.empty()) return;
+    dropped_files.push_back(in_run(run_folder, s.file));
+    // The recording's structure, kept beside it.
+    dropped_files.push_back(structure_file_of(dropped_files.back()));
 }
 
 void forget_all(std::vector<step>& steps) {
@@ -96,6 +100,8 @@ bool keep_working_copy_as(step& kept) {
     dos::flush_file(WORKING_COPY);
     if (dos::link_file(WORKING_COPY, path.c_str()) != 0 && dos::move_file(WORKING_COPY, path.c_str()) != 0)
         return false;
+    // The recording's structure goes with it.
+    keep_structure_beside(path);
     dos::flush_folder_of(path.c_str());
     kept.file = name;
     dos::file_status status;
@@ -158,7 +164,10 @@ restored_recording restore(std::vector<step>& from, std::vector<step>& to, const
             show_status_error(refusal);
             return {};
         }
-        if (!put_in_place(in_run(run_folder, wanted.file))) {
+        if (put_in_place(in_run(run_folder, wanted.file))) {
+            // And the structure kept with it.
+            bring_back_structure_beside(in_run(run_folder, wanted.file));
+        } else {
             // The kept file is gone: the working copy goes back as it was.
             if (!file_exists(WORKING_COPY) && dos::rename(in_run(run_folder, now.file).c_str(), WORKING_COPY) != 0)
                 fatal(1, "#2 Rename failed.\n\r");
@@ -261,7 +270,8 @@ void take_in_kept_run(const kept_run& run, bool keep_undo, const char* recording
                 const std::string name = new_file_name();
                 const std::string from = in_run(run.folder, s.file), to = in_run(run_folder, name);
                 dos::flush_file(from.c_str());
-                if (dos::link_file(from.c_str(), to.c_str()) != 0 && dos::copy_file(from.c_str(), to.c_str()) != 0) {
+                if ((dos::link_file(from.c_str(), to.c_str()) != 0 && dos::copy_file(from.c_str(), to.c_str()) != 0) ||
+                    !keep_structure_file(from, to)) {
                     whole = false;
                     continue;
                 }

@@ -10,6 +10,7 @@
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
 #include "voice/private_folder.h"
+#include "voice/recording_structure.h"
 #include "window/status_line.h"
 
 namespace {
@@ -59,6 +60,8 @@ void tidy_history() {
         std::vector<std::string> named = {RECORD_NAME, KEPT_WORKING_COPY};
         for (const auto* side : {&run.record.undo, &run.record.redo})
             for (const kept_step& s : *side) named.push_back(s.file);
+        // Each recording's structure beside it.
+        for (std::size_t k = 1, kept = named.size(); k < kept; ++k) named.push_back(structure_file_of(named[k]));
         for (int more = findfirst(pattern.c_str(), &found, 0); more == 0; more = findnext(&found))
             if (std::find(named.begin(), named.end(), found.ff_name) == named.end())
                 dos::unlink(in_run(run.folder, found.ff_name).c_str());
@@ -111,6 +114,9 @@ void trim_kept_work(int64_t room) {
             }
         if (files.empty()) continue;
         if (!write_record(run->folder, run->record)) continue;
-        for (const std::string& file : files) dos::unlink(file.c_str());
+        for (const std::string& file : files) {
+            dos::unlink(file.c_str());
+            drop_structure_beside(file);
+        }
     }
 }

@@ -214,12 +214,22 @@ bool keep_structure_beside(const std::string& kept_path) {
     return put_on_disk(structure_file_of(kept_path), structure);
 }
 
-void bring_back_structure_beside(const std::string& kept_path) {
-    const std::string path = structure_file_of(kept_path);
-    const std::optional<std::string> text = contents_of(path);
+voc::voice_structure structure_kept_beside(const std::string& kept_path) {
+    const std::optional<std::string> text = contents_of(structure_file_of(kept_path));
     std::optional<voc::voice_structure> kept = text ? parsed(*text) : std::nullopt;
-    set_recording_structure(kept ? std::move(*kept) : voc::voice_structure{});
-    if (text && ours_or_absent(path)) dos::unlink(path.c_str());
+    return kept ? std::move(*kept) : voc::voice_structure{};
+}
+
+void bring_back_structure_beside(const std::string& kept_path) {
+    set_recording_structure(structure_kept_beside(kept_path));
+    drop_structure_beside(kept_path);
+}
+
+bool keep_structure_file(const std::string& from, const std::string& to) {
+    const std::string kept = structure_file_of(from), copy = structure_file_of(to);
+    dos::file_status status;
+    if (dos::stat(kept.c_str(), &status) != 0 || !ours_or_absent(kept)) return true;
+    return dos::link_file(kept.c_str(), copy.c_str()) == 0 || dos::copy_file(kept.c_str(), copy.c_str()) == 0;
 }
 
 void drop_structure_beside(const std::string& kept_path) {

@@ -52,4 +52,11 @@ std::string structure_file_of(const std::string& voice_path);
 // kept beside `kept_path` removed, with the file it belonged to.
 bool keep_structure_beside(const std::string& kept_path);
 void bring_back_structure_beside(const std::string& kept_path);
+// What is kept beside `kept_path`, read and left there; none when nothing
+// whole is.
+voc::voice_structure structure_kept_beside(const std::string& kept_path);
 void drop_structure_beside(const std::string& kept_path);
+// What is kept beside the voice file `from`, whoever wrote it (an editor
+// that died), kept beside `to` too: by a second name, or a copy. False when
+// there was some and it could not be.
+bool keep_structure_file(const std::string& from, const std::string& to);

@@ -9,6 +9,7 @@
 #include "voice/kept_record.h"
 #include "voice/kept_work.h"
 #include "voice/private_folder.h"
+#include "voice/recording_structure.h"
 #include "voice/voice_file.h"
 
 namespace {
@@ -28,6 +29,8 @@ void keep_working_copy_of(const std::string& folder) {
     if (file_exists(kept) || !read_record(folder, &record) || !has_unsaved_changes(record)) return;
     if (!file_exists(WORKING_COPY)) return;
     dos::flush_file(WORKING_COPY);
+    // Its structure first, while both names stand.
+    keep_structure_file(WORKING_COPY, kept);
     if (dos::link_file(WORKING_COPY, kept.c_str()) != 0 && dos::rename(WORKING_COPY, kept.c_str()) != 0) return;
     dos::flush_folder_of(kept.c_str());
     dos::flush_folder_of(WORKING_COPY);

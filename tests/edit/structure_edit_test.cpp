@@ -2,12 +2,14 @@
 // editor: saved as they came, moved by every edit, brought back by undo and
 // redo.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "player/voc_fixture.h"
+#include "support/child_process.h"
 #include "support/run.h"
 
 namespace {
@@ -187,6 +189,48 @@ TEST(StructureEdits, LoadReplacesTheStructure) {
         write_bytes(dir / "IN.VOC", looped());
         write_bytes(dir / "PLAIN.VOC", plain);
         expect_same_file(saved_after(dir.path(), c.keys), c.expected);
+    }
+}
+
+// Work kept at an end, by the editor or by the next start after a kill,
+// comes back with its structure, and so do the changes before it.
+TEST(StructureEdits, KeptWorkComesBackWithItsStructure) {
+    const bytes reversed_samples(samples.rbegin(), samples.rend());
+    const bytes reversed = voc_file()
+                               .sound(166, slice(reversed_samples, 0, 400))
+                               .repeat(0xffff)
+                               .marker(9)
+                               .sound(166, slice(reversed_samples, 400, 800))
+                               .repeat_end()
+                               .marker(7)
+                               .sound(166, slice(reversed_samples, 800, 1000))
+                               .end();
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "the key script ran out");
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", looped());
+        write_bytes(dir / "PLAIN.VOC", make_voc(numbered_samples(300, 3)));
+        if (killed) {
+            stand_in_player(dir / "bin", "touch PLAYING\nexec sleep 60\n");
+            child_options options{.argv = {KELDAR_EXE, "IN"}, .dir = dir.path()};
+            options.env = {{"KELDAR_VIDEO", "headless"},
+                           {"KELDAR_KEYS", "RH"},
+                           {"PATH", (dir / "bin").string() + ":/usr/bin:/bin"}};
+            child_process child(options);
+            ASSERT_TRUE(wait_for_file(dir / "PLAYING", child));
+            ::kill(child.pid(), SIGKILL);
+            EXPECT_EQ(child.wait(60).signal, SIGKILL);
+            fs::remove_all(dir / "bin");
+            EXPECT_TRUE(fs::exists(dir / "KDSUB.STR"));
+        } else {
+            EXPECT_EQ(run_keldar(dir.path(), {.args = {"IN"}, .keys = "R"}).status, 3);
+        }
+        // Another recording, without structure, is shown when it comes back.
+        const run_result run =
+            run_keldar(dir.path(), {.args = {"PLAIN"}, .keys = "{#18}SBACK{ENTER}{#26}SBEFORE{ENTER}Q"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        expect_same_file(read_bytes(dir / "BACK.VOC"), reversed);
+        expect_same_file(read_bytes(dir / "BEFORE.VOC"), looped());
     }
 }
 
