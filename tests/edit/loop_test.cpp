@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "player/voc_fixture.h"
+#include "support/child_process.h"
 #include "support/run.h"
 #include "support/screen.h"
 #include "voice/view.h"
@@ -125,6 +127,25 @@ TEST(Loop, AGamesLoopedSoundOpensSavesAndTakesANewLoop) {
                                         "sound " + std::to_string(last + 1 - first), "end-repeat",
                                         "sound " + std::to_string(3000 - last - 1), "marker 1", "sound 8000",
                                         "terminator"}));
+
+    // The player plays the box three times, as a game would.
+    const child_result played = run_child(
+        {.argv = {std::string(KELDAR_BUILD_DIR) + "/VPLAY.EXE", "/Q", "OUT.VOC"},
+         .dir = dir.path(),
+         .env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "DEVICE.RAW"}, {"SDL_DISKAUDIODELAY", "0"}}},
+        60);
+    ASSERT_EQ(played.status, 0) << played.err;
+    std::vector<int16_t> heard;
+    for (const uint8_t s : slice(intro, 0, last + 1)) heard.push_back(static_cast<int16_t>((s - 128) * 256));
+    for (int again = 0; again < 2; ++again)
+        for (size_t p = first; p <= last; ++p) heard.push_back(static_cast<int16_t>((intro[p] - 128) * 256));
+    for (const uint8_t s : slice(intro, last + 1, 3000)) heard.push_back(static_cast<int16_t>((s - 128) * 256));
+    for (const uint8_t s : body) heard.push_back(static_cast<int16_t>((s - 128) * 256));
+    const std::string device = read_text(dir / "DEVICE.RAW");
+    std::vector<int16_t> samples(device.size() / 2);
+    std::copy(device.begin(), device.begin() + static_cast<long>(2 * samples.size()),
+              reinterpret_cast<char*>(samples.data()));
+    EXPECT_NE(std::search(samples.begin(), samples.end(), heard.begin(), heard.end()), samples.end());
 }
 
 }  // namespace

@@ -104,20 +104,22 @@ TEST(OneBlock, APackedFileLongerThanOneBlockIsRefusedBeforeItIsDecoded) {
         {"4-bit ADPCM", 1, "59,999,999"}, {"2.6-bit ADPCM", 2, "89,999,998"}, {"2-bit ADPCM", 3, "119,999,997"}};
     for (const packed_case& c : cases) {
         SCOPED_TRACE(c.coding);
-        temp_dir dir;
-        // The test holds none of it: the run's peak memory counts this process's until it starts.
+        temp_dir dir, elsewhere;
+        // The test holds none of it.
         const fs::path big = dir / "BIG.VOC";
         write_bytes(big, vplay_test::voc_file());
         append_zero_block(big, {1, 0, 0, 0, 166, c.packing}, CODED_BYTES);
         append_zero_block(big, {2, 0, 0, 0}, CODED_BYTES);
         append_zero_block(big, {0}, 0);
-        const child_result run = run_child(
-            {.argv = {KELDAR_EXE, "BIG"}, .dir = dir.path(), .env = {{"KELDAR_VIDEO", "headless"}, {"KELDAR_KEYS", "Q"}}},
-            60);
+        const fs::path peak = elsewhere / "PEAK";
+        const child_result run = run_child({.argv = {KELDAR_PEAK_MEMORY, peak.string(), KELDAR_EXE, "BIG"},
+                                            .dir = dir.path(),
+                                            .env = {{"KELDAR_VIDEO", "headless"}, {"KELDAR_KEYS", "Q"}}},
+                                           60);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err,
                   std::string("keldar: BIG.VOC holds ") + c.samples + " samples, more than the 16,777,213 of one block\n");
-        EXPECT_LT(run.max_rss_kb, MEMORY_BOUND_KB);
+        EXPECT_LT(std::stol(read_text(peak)), MEMORY_BOUND_KB);
         EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"BIG.VOC"});
     }
 }
