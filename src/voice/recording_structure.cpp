@@ -17,6 +17,9 @@ voc::voice_structure structure;
 // Until the first recording is set, a file left by an editor that died may
 // stand beside the working copy.
 bool disk_unknown = true;
+// STRUCTURE_FILE holds the structure, on the disk: a copy kept is a second
+// name for it.
+bool on_disk = false;
 
 std::string opened_name;
 opened_file opened;
@@ -188,10 +191,11 @@ void set_recording_structure(voc::voice_structure changed) {
     structure = std::move(changed);
     if (unchanged) return;
     disk_unknown = false;
-    put_on_disk(STRUCTURE_FILE, structure);
+    on_disk = put_on_disk(STRUCTURE_FILE, structure) && !structure.empty();
 }
 
 void remove_structure_file() {
+    on_disk = false;
     if (ours_or_absent(STRUCTURE_FILE)) dos::unlink(STRUCTURE_FILE);
 }
 
@@ -211,6 +215,8 @@ std::string structure_file_of(const std::string& voice_path) {
 
 bool keep_structure_beside(const std::string& kept_path) {
     if (structure.empty()) return true;
+    // The next change writes its own under a new name: this one stays.
+    if (on_disk && dos::link_file(STRUCTURE_FILE, structure_file_of(kept_path).c_str()) == 0) return true;
     return put_on_disk(structure_file_of(kept_path), structure);
 }
 
