@@ -34,6 +34,14 @@ std::string shown_name(std::string_view linux_name);
 // Linux name, so that it finds that file again.
 std::string name_from_linux(std::string_view linux_name);
 
+// The folder the names the user gives are taken from when it is not the
+// current one, where the editor keeps its own files: a batch's run works in
+// a scratch folder of its own. A Linux path; empty for the current folder.
+void take_users_names_from(const std::string& folder);
+// A name the user gave, the command line's or one typed, as the program
+// opens it: a relative one is taken from that folder.
+std::string users_name(const std::string& name);
+
 // fopen through name resolution. Modes as in C ("rb+", "wb+", ...). A
 // read-only file is not opened for writing or update (errno EACCES).
 FILE* fopen(const char* name, const char* mode);
@@ -98,6 +106,9 @@ int copy_file(const char* from, const char* to);
 // True when both names reach the same file: the same existing file, or the
 // same path for names that do not exist yet.
 bool same_file(const char* a, const char* b);
+// The first of `others` that same_file finds `name` reaches, or -1; `name`
+// is looked up once.
+int same_file_among(const char* name, const std::vector<const char*>& others);
 // Renames a regular file that dos::unlink would delete (not read-only) to a
 // new name, as rename does: keeping what would otherwise go. 0 or -1.
 int move_file(const char* from, const char* to);
@@ -108,6 +119,13 @@ int move_file(const char* from, const char* to);
 // since are there too. 0 or -1.
 int flush_file(const char* name);
 int flush_folder_of(const char* name);
+// For a run whose own files go with its folder (a batch's): from here on
+// nothing is flushed as it is made and every flush succeeds at once, while
+// save_file notes the folder of each file it saves, for whoever flushes
+// their file systems later.
+void defer_flushes();
+// Those folders, absolute, each once, in the order of their first save.
+const std::vector<std::string>& deferred_flush_folders();
 // A second name for an existing regular file (a hard link), so that keeping
 // a file under another name never leaves a moment without the first. Fails
 // (-1) when `to` exists or the file system has no hard links.

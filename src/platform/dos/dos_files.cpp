@@ -318,10 +318,30 @@ file_identity identity_of(const struct ::stat& info, extended_attributes attribu
     return {info.st_uid, info.st_gid, info.st_mode & 07777, std::move(attributes)};
 }
 
+// Set by dos::defer_flushes: the folders of the files saved since, which
+// nothing has flushed.
+bool flushes_deferred = false;
+std::vector<std::string> unflushed_folders;
+
+// fsync, which succeeds at once while flushes are deferred.
+int flush_descriptor(int fd) {
+    if (flushes_deferred) return 0;
+    int flushed;
+    while ((flushed = ::fsync(fd)) != 0 && errno == EINTR) {
+    }
+    return flushed;
+}
+
 // The new file has been renamed into `folder`: its entry reaches the disk
 // too. A folder that may not be read cannot be opened to be flushed, and
 // some file systems cannot flush one; then the whole file system is.
 bool flush_folder(const std::string& folder, int new_file) {
+    if (flushes_deferred) {
+        const std::string absolute = lexical_absolute(folder);
+        if (std::find(unflushed_folders.begin(), unflushed_folders.end(), absolute) == unflushed_folders.end())
+            unflushed_folders.push_back(absolute);
+        return true;
+    }
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         const int flushed = ::fsync(fd);
@@ -743,7 +763,7 @@ save_result save_file(const char* from, const char* to, existing_file existing) 
     if (source_info.st_nlink == 1 && on_one_mount(in, folder)) {
         const file_identity own = identity_of(source_info, attributes_of(in, nullptr));
         give_identity(in);
-        if (::fsync(in) == 0 && move_into_place(source) == 0) {
+        if (flush_descriptor(in) == 0 && move_into_place(source) == 0) {
             const bool flushed = flush_folder(folder, in);
             ::close(in);
             return flushed ? save_result::saved : save_result::saved_unflushed;
@@ -768,7 +788,7 @@ save_result save_file(const char* from, const char* to, existing_file existing) 
     ::close(in);
     if (copied) {
         give_identity(out);
-        copied = ::fsync(out) == 0 && move_into_place(temporary) == 0;
+        copied = flush_descriptor(out) == 0 && move_into_place(temporary) == 0;
     }
     if (!copied) {
         const int error = errno;
@@ -815,18 +835,39 @@ int copy_file(const char* from, const char* to) {
     return -1;
 }
 
-bool same_file(const char* a, const char* b) {
-    const std::string first = resolve_path(a);
-    const std::string second = resolve_path(b);
-    struct ::stat first_info, second_info;
-    bool first_exists = ::stat(first.c_str(), &first_info) == 0;
-    bool second_exists = ::stat(second.c_str(), &second_info) == 0;
-    if (first_exists && second_exists)
-        return first_info.st_dev == second_info.st_dev && first_info.st_ino == second_info.st_ino;
-    if (first_exists || second_exists) return false;
+namespace {
+
+// Where a name leads, and the file there if there is one.
+struct reached_file {
+    std::string path;
+    bool exists;
+    struct ::stat info;
+};
+
+reached_file reach(const char* name) {
+    reached_file reached{resolve_path(name), false, {}};
+    reached.exists = ::stat(reached.path.c_str(), &reached.info) == 0;
+    return reached;
+}
+
+bool same(const reached_file& first, const reached_file& second) {
+    if (first.exists && second.exists)
+        return first.info.st_dev == second.info.st_dev && first.info.st_ino == second.info.st_ino;
+    if (first.exists || second.exists) return false;
     // Neither exists yet: once one is made, the other name resolves to it
     // if the two differ only in case.
-    return ::strcasecmp(lexical_absolute(first).c_str(), lexical_absolute(second).c_str()) == 0;
+    return ::strcasecmp(lexical_absolute(first.path).c_str(), lexical_absolute(second.path).c_str()) == 0;
+}
+
+}  // namespace
+
+bool same_file(const char* a, const char* b) { return same(reach(a), reach(b)); }
+
+int same_file_among(const char* name, const std::vector<const char*>& others) {
+    const reached_file first = reach(name);
+    for (std::size_t i = 0; i < others.size(); ++i)
+        if (same(first, reach(others[i]))) return static_cast<int>(i);
+    return -1;
 }
 
 int move_file(const char* from, const char* to) {
@@ -839,11 +880,10 @@ int move_file(const char* from, const char* to) {
 namespace {
 
 int flush_path(const std::string& path, int flags) {
+    if (flushes_deferred) return 0;
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0) return -1;
-    int flushed;
-    while ((flushed = ::fsync(fd)) != 0 && errno == EINTR) {
-    }
+    const int flushed = flush_descriptor(fd);
     const int error = errno;
     ::close(fd);
     errno = error;
@@ -851,6 +891,10 @@ int flush_path(const std::string& path, int flags) {
 }
 
 }  // namespace
+
+void defer_flushes() { flushes_deferred = true; }
+
+const std::vector<std::string>& deferred_flush_folders() { return unflushed_folders; }
 
 int flush_file(const char* name) { return flush_path(resolve_path(name), O_RDONLY); }
 
@@ -869,8 +913,8 @@ int write_whole_file(const char* name, const std::string& contents) {
     std::string temporary;
     const int out = create_copy_temporary(folder, &temporary);
     if (out < 0) return -1;
-    bool written =
-        write_all(out, contents.data(), contents.size()) && ::fchmod(out, new_file_mode()) == 0 && ::fsync(out) == 0;
+    bool written = write_all(out, contents.data(), contents.size()) && ::fchmod(out, new_file_mode()) == 0 &&
+                   flush_descriptor(out) == 0;
     written = ::close(out) == 0 && written;
     if (written && ::rename(temporary.c_str(), target.c_str()) == 0) return flush_path(folder, O_RDONLY | O_DIRECTORY);
     const int error = errno;
