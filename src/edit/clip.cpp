@@ -67,7 +67,7 @@ void save_clip() {
         clear_status_line();
         return;
     }
-    cutname = with_default_extension(cutname);
+    cutname = dos::users_name(with_default_extension(cutname));
 
     if (const char* own = editor_file_reached_by(cutname.c_str())) {
         const std::string refusal =

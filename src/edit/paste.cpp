@@ -46,7 +46,7 @@ void paste() {
 }
 
 void pastefile(std::string& name) {
-    name = with_default_extension(name);
+    name = dos::users_name(with_default_extension(name));
 
     // The scratch file is emptied before the paste file is read.
     admitted_file admitted = admit_file(name, name, taken_as::paste);

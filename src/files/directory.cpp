@@ -38,6 +38,7 @@ void directory() {
     outtextxy(10, 10, "Enter filespec [*.VOC] : ");
     std::string filespec = getgrinput(210, 10, 12);
     if (filespec.empty()) filespec = "*.VOC";
+    filespec = dos::users_name(filespec);
 
     clearviewport();
     int x = 10;

@@ -7,6 +7,7 @@
 #include "files/wav_file.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
+#include "platform/script/batch_report.h"
 #include "state/globals.h"
 #include "voice/admission.h"
 #include "voice/history.h"
@@ -47,7 +48,7 @@ void loadfile() {
         remove_grwindow(window, stdscr);
         return;
     }
-    name = with_default_extension(name);
+    name = dos::users_name(with_default_extension(name));
 
     // Copied while the window is still open, so that a copy that fails is
     // told there and leaves the working copy as it was. The copy then
@@ -112,9 +113,11 @@ replace_answer ask_before_replacing(const std::string& name) {
     const std::string question = richer.empty() ? "That file already exists. Continue to save (Y/N)"
                                                 : name + " holds " + richer + ": save it as 8-bit mono (Y/N)";
     outtextxy(STATUS_X, STATUS_Y, question.c_str());
+    batch_report_asking(question);
     int answer;
     do answer = std::toupper(read_whole_key());
     while (answer != 'Y' && answer != 'N');
+    batch_report_asking("");
     return answer == 'Y' ? replace_answer::yes : replace_answer::no;
 }
 
@@ -139,7 +142,7 @@ void savefile() {
         reopen_working_copy();
         return;
     }
-    name = with_default_extension(name);
+    name = dos::users_name(with_default_extension(name));
 
     if (const char* own = editor_file_reached_by(name.c_str())) {
         show_status_error(

@@ -238,6 +238,8 @@ void note_saved() {
     if (!run_folder.empty()) record_history();
 }
 
+bool history_unsaved() { return current_state != saved_state; }
+
 restored_recording undo_step() {
     return restore(undo_steps, redo_steps,
                    "Undone: ", "Cannot undo: the working copy could not be kept. Hit any key to continue.");

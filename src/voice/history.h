@@ -51,6 +51,9 @@ void record_history();
 
 // S saved the recording the screen shows: it has no unsaved changes now.
 void note_saved();
+// Whether the recording the screen shows is not the one last opened, loaded
+// or saved.
+bool history_unsaved();
 
 // What a step through the history brought back. The history only chooses
 // and puts the file in place: the working copy is closed then, and the

@@ -39,6 +39,8 @@ bool keyboard_ready = false;
 constexpr int kbhit_calls_per_service = 256;
 int kbhit_countdown = 0;
 
+int bells_since_key = 0;
+
 volatile sig_atomic_t quit_requested = 0;
 void (*quit_handler)() = nullptr;
 
@@ -116,6 +118,7 @@ void request_quit_on_signal(int) { console_request_quit(); }
 
 int read_code() {
     int code = ring[ring_head++ & (ring.size() - 1)];
+    bells_since_key = 0;
     trace_line("key %d", code);
     return code;
 }
@@ -221,9 +224,12 @@ void console_write(const char* bytes, std::size_t count) {
     for (const char* bell = bytes; (bell = static_cast<const char*>(std::memchr(bell, '\a', count - (bell - bytes))));
          ++bell) {
         trace_line("bell");
+        ++bells_since_key;
         if (graphics_active()) display_bell();
     }
 }
+
+int console_bells_since_key() { return bells_since_key; }
 
 void textcolor(int color) {
     char sequence[16];

@@ -75,6 +75,9 @@ void console_offer_script_key();
 void console_write(const char* bytes, std::size_t count);
 // Formats like vprintf, any length, and writes through console_write.
 int console_vprintf(const char* format, va_list args);
+// The bells written since the program last took a key from the keyboard
+// buffer: three ring before every recoverable error waits for its key.
+int console_bells_since_key();
 
 // Where keys come from besides the window: the key script
 // (platform/keyscript.h), which hands itself over at program start. The
