@@ -11,9 +11,13 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "command/batch.h"
 #include "command/desktop.h"
 #include "command/help.h"
+#include "command/named_file.h"
 #include "edit/clip_pass.h"
 #include "edit/cut.h"
 #include "edit/effects.h"
@@ -36,11 +40,14 @@
 #include "platform/display/display.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
+#include "platform/script/batch_report.h"
 #include "platform/script/keyscript.h"
 #include "state/globals.h"
+#include "voc/voc_format.h"
 #include "voc/voice_reader.h"
 #include "voice/admission.h"
 #include "voice/draw_sound.h"
+#include "voice/history.h"
 #include "voice/kept_work.h"
 #include "voice/recording_rate.h"
 #include "voice/replace.h"
@@ -262,6 +269,7 @@ int command_loop() {
             default: break;
         }
     }
+    batch_report_quit();
     return shut_down(true);
 }
 
@@ -276,14 +284,6 @@ struct start_up {
     // reaches that file from there.
     std::string typed_name;
     std::string folder_note;  // why the editor works where it does; "" where it was started
-};
-
-// The named file's name at each stage of its lookup.
-struct file_names {
-    std::string typed;      // as typed
-    std::string looked_up;  // with the default extension: looked up as it is, then in any case
-    std::string dos;        // the program's name for it, which `filename` holds
-    std::string shown;      // upper-cased, as the main screen and its messages show it
 };
 
 // Reads the command line into `start`, setting the switches' values. Returns
@@ -376,21 +376,11 @@ void start_without_file(const std::string& folder_note) {
     loadfile();
 }
 
-file_names names_of(const std::string& typed) {
-    file_names names;
-    names.typed = typed;
-    names.looked_up = with_default_extension(typed);
-    names.dos = dos::name_from_linux(names.looked_up);
-    names.shown = names.dos;
-    strupr(names.shown.data());
-    return names;
-}
-
 // Makes the named file the one being edited and admits it as the recording,
 // or ends the run saying why not.
 admitted_file admit_named_file(const file_names& names) {
     filename = names.dos;
-    admitted_file admitted = admit_file(names.dos, names.shown, taken_as::recording);
+    admitted_file admitted = admit_file(names.opened, names.shown, taken_as::recording);
     switch (admitted.verdict) {
         case admission::unopened:
             fatal(1, "\n\rCould not find %s\n\rEnter the correct full name again.\n\r",
@@ -433,11 +423,21 @@ void draw_first_screen(const admitted_file& admitted, const std::string& folder_
     offer_kept_recording();
 }
 
-}  // namespace
+// What a batch's --dry-run says of the admitted file: how it is taken in.
+std::string admission_note(const admitted_file& admitted, const file_names& names) {
+    if (admitted.verdict == admission::converted) {
+        const std::string named = names.shown + ": ";
+        return admitted.message.starts_with(named) ? admitted.message.substr(named.size()) : admitted.message;
+    }
+    char head[voc::identification.size()];
+    const bool voice = admitted.stream && fseeko(admitted.stream, 0, SEEK_SET) == 0 &&
+                       std::fread(head, 1, sizeof head, admitted.stream) == sizeof head &&
+                       voc::identification == std::string_view(head, sizeof head);
+    return voice ? "a voice file of one block, taken as it is" : "no sound file the editor knows, taken byte for byte";
+}
 
-int keldar_main(int argc, char** argv) {
-    start_up start;
-    if (const std::optional<int> answered = read_command_line(argc, argv, &start)) return *answered;
+// The session, once the command line is read: to the exit status of its end.
+int edit(start_up& start) {
     hold_folder(&start);
     if (!open_screen(start)) return 1;
     if (start.asks_for_file) {
@@ -447,7 +447,28 @@ int keldar_main(int argc, char** argv) {
     refuse_unusable_switches();
     const file_names names = names_of(start.typed_name);
     admitted_file admitted = admit_named_file(names);
-    make_working_copy(admitted, names.dos);
+    const std::string note = batch_admission_only() ? admission_note(admitted, names) : "";
+    make_working_copy(admitted, names.opened);
+    if (batch_admission_only()) batch_report_admitted(note);
+    batch_report_start(history_unsaved);
     draw_first_screen(admitted, start.folder_note);
     return command_loop();
+}
+
+// A batch's run: `keldar FILE` for one of its files, without switches.
+int edit_file(const std::string& name) {
+    start_up start;
+    start.names_file = true;
+    start.typed_name = name;
+    return edit(start);
+}
+
+}  // namespace
+
+int keldar_main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == BATCH_OPTION)
+        return batch_main(std::vector<std::string>(argv + 2, argv + argc), edit_file);
+    start_up start;
+    if (const std::optional<int> answered = read_command_line(argc, argv, &start)) return *answered;
+    return edit(start);
 }
