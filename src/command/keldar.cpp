@@ -80,6 +80,7 @@ void print_usage() {
 // F2's table, between the two parts.
 const char* const help_intro =
     "Usage: keldar FILE [/Sn] [/An]\n"
+    "       keldar --batch [-j N] [--dry-run] SCRIPT FILE...\n"
     "       keldar --help | -h | --version\n"
     "\n"
     "Shows the Creative Voice recording FILE as a waveform and edits it with\n"
@@ -96,7 +97,18 @@ const char* const help_intro =
 const char* const help_end =
     "\n"
     "Scripted runs: KELDAR_VIDEO=headless|sdl, KELDAR_KEYS=script,\n"
-    "KELDAR_TRACE=path (see the README).\n";
+    "KELDAR_TRACE=path (see the README).\n"
+    "\n"
+    "Many files at once: --batch runs the key script SCRIPT (@PATH reads it\n"
+    "from a file) on each FILE as keldar FILE headless, in a scratch folder\n"
+    "of its own, N at once (-j N; default one a core), the names it types\n"
+    "taken from the file's folder. {NAME} types the file's name as shown,\n"
+    "{STEM} the same without its extension. A fix pack:\n"
+    "  keldar --batch 'N11025{ENTER}EN95{ENTER}S{STEM}.VOC{ENTER}Q' *.wav\n"
+    "A run fails at a status-line error, an unanswered question, the\n"
+    "script's end or a fatal error; unsaved work is not kept. --dry-run says\n"
+    "how each file would be taken in and writes nothing. Status 0 when every\n"
+    "run was done, 1 when one was not, 2 for a wrong command line.\n";
 
 void show_title() { display_set_title(recording_title()); }
 
