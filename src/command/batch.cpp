@@ -219,7 +219,11 @@ std::string read_and_close(int fd) {
     // The run's folder goes with the batch; what it saves, the batch flushes.
     dos::defer_flushes();
     batch_report_to(REPORT_DESCRIPTOR, dry_run);
-    std::exit(edit_file(file.base));
+    const int status = edit_file(file.base);
+    // The session has ended as keldar ends; the libraries' clean-up at exit
+    // would only free what goes with the process.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 // What the run's report says, or why it wrote none.
