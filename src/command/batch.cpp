@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,6 +203,8 @@ std::string read_and_close(int fd) {
 [[noreturn]] void run_in_child(const batch_file& file, const run_under_way& run, bool dry_run,
                                int (*edit_file)(const std::string&)) {
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, SIG_DFL);
+    // A batch that is killed takes its runs with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::chdir(run.folder.c_str()) != 0) std::_Exit(125);
     const int nothing = ::open("/dev/null", O_RDONLY);
     if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(run.out, STDOUT_FILENO) < 0 ||
