@@ -18,8 +18,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -62,7 +62,7 @@ struct batch_file {
     std::vector<std::string> unflushed;
 };
 
-// The whole of a command line that is wrong; the status is 2.
+// A command line that is wrong: what is wrong, the usage and status 2.
 [[nodiscard]] int usage_error(const std::string& message) {
     keldar_message("%s", message.c_str());
     std::fprintf(stderr, "%s\n", USAGE);
@@ -110,12 +110,11 @@ bool read_script(std::string* script, std::string* error) {
     if (!script->starts_with("@")) return true;
     const std::string path = script->substr(1);
     std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    if (!file || !(text << file.rdbuf())) {
+    if (file) script->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (!file || file.bad()) {
         *error = "cannot read the key script " + path + ": " + std::strerror(errno);
         return false;
     }
-    *script = text.str();
     while (!script->empty() && (script->back() == '\n' || script->back() == '\r')) script->pop_back();
     return true;
 }
@@ -152,7 +151,7 @@ std::string what_it_writes(const std::vector<script_step>& steps, const fs::path
     return keys + '\0' + (error ? folder : canonical).string();
 }
 
-// The shown name without its extension, the part from its last dot on.
+// The shown name without its extension: up to its last dot.
 std::string stem_of(const std::string& name) {
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
@@ -301,6 +300,8 @@ void install_stop_handlers() {
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
 }
 
+// The runs under way stopped and waited for, the scratch folders removed,
+// and the batch ended by the signal that stopped it.
 [[noreturn]] void stop(const std::map<pid_t, run_under_way>& running, const fs::path& scratch) {
     for (const auto& [pid, run] : running) ::kill(pid, SIGTERM);
     for (std::size_t left = running.size(); left > 0;)
