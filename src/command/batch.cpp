@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -395,25 +396,63 @@ void run_all(std::vector<batch_file>& files, int jobs, bool dry_run, const fs::p
     shown.finish();
 }
 
-// The saves reach the disk here, one flush of each file system they were
-// made on; a run whose saves could not be flushed did not succeed.
+// One file or folder to flush, and the runs whose saves it holds.
+struct pending_flush {
+    std::string path;
+    bool folder;
+    std::vector<std::size_t> runs;
+    int error = 0;
+};
+
+// fsync of the file or folder, or the error. Some file systems cannot flush
+// a folder: then the whole file system is.
+int flush_one(const pending_flush& flush) {
+    const int fd = ::open(flush.path.c_str(), O_RDONLY | O_CLOEXEC | (flush.folder ? O_DIRECTORY : 0));
+    if (fd < 0) return errno;
+    int error = ::fsync(fd) == 0 ? 0 : errno;
+    if (error == EINVAL && flush.folder) error = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// Each of `flushes` flushed, many at once: the disk then takes them in a few
+// commits rather than one after another.
+void flush_all(std::vector<pending_flush>& flushes) {
+    std::atomic<std::size_t> next = 0;
+    std::vector<std::thread> flushers;
+    const std::size_t count = std::min<std::size_t>(flushes.size(), 32);
+    for (std::size_t i = 0; i < count; ++i)
+        flushers.emplace_back([&] {
+            for (std::size_t at; (at = next++) < flushes.size();) flushes[at].error = flush_one(flushes[at]);
+        });
+    for (std::thread& flusher : flushers) flusher.join();
+}
+
+// What the runs saved reaches the disk here, each file and then each folder
+// a file was saved in, as every save flushes its own elsewhere; a run whose
+// saves could not be flushed did not succeed.
 void flush_saves(std::vector<batch_file>& files) {
-    std::map<dev_t, int> flushed;  // the error, 0 for none
-    for (batch_file& file : files) {
-        for (const std::string& folder : file.unflushed) {
-            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            struct ::stat info;
-            int error = fd < 0 ? errno : 0;
-            if (fd >= 0 && ::fstat(fd, &info) != 0) error = errno;
-            if (fd >= 0 && error == 0) {
-                const auto known = flushed.find(info.st_dev);
-                error = known != flushed.end() ? known->second : (::syncfs(fd) == 0 ? 0 : errno);
-                flushed[info.st_dev] = error;
-            }
-            if (fd >= 0) ::close(fd);
-            if (error != 0 && file.end == run_end::done) {
-                file.end = run_end::failed;
-                file.text = "what it saved in " + folder + " could not be flushed to the disk: " + std::strerror(error);
+    std::vector<pending_flush> saved, folders;
+    std::map<std::string, std::size_t> folder_at;
+    for (std::size_t run = 0; run < files.size(); ++run) {
+        for (const std::string& path : files[run].unflushed) {
+            saved.push_back({path, false, {run}});
+            const std::string folder = fs::path(path).parent_path().string();
+            const auto [known, first] = folder_at.try_emplace(folder, folders.size());
+            if (first) folders.push_back({folder, true, {}});
+            folders[known->second].runs.push_back(run);
+        }
+    }
+    flush_all(saved);
+    flush_all(folders);
+    for (const std::vector<pending_flush>* flushes : {&saved, &folders}) {
+        for (const pending_flush& flush : *flushes) {
+            if (flush.error == 0) continue;
+            for (const std::size_t run : flush.runs) {
+                if (files[run].end != run_end::done) continue;
+                files[run].end = run_end::failed;
+                files[run].text = "what it saved " + std::string(flush.folder ? "in " : "as ") + flush.path +
+                                  " could not be flushed to the disk: " + std::strerror(flush.error);
             }
         }
     }

@@ -121,11 +121,11 @@ int flush_file(const char* name);
 int flush_folder_of(const char* name);
 // For a run whose own files go with its folder (a batch's): from here on
 // nothing is flushed as it is made and every flush succeeds at once, while
-// save_file notes the folder of each file it saves, for whoever flushes
-// their file systems later.
+// save_file notes each file it saves, for whoever flushes them and their
+// folders later.
 void defer_flushes();
-// Those folders, absolute, each once, in the order of their first save.
-const std::vector<std::string>& deferred_flush_folders();
+// Those files, absolute, each once, in the order of their first save.
+const std::vector<std::string>& deferred_flushes();
 // A second name for an existing regular file (a hard link), so that keeping
 // a file under another name never leaves a moment without the first. Fails
 // (-1) when `to` exists or the file system has no hard links.

@@ -318,10 +318,10 @@ file_identity identity_of(const struct ::stat& info, extended_attributes attribu
     return {info.st_uid, info.st_gid, info.st_mode & 07777, std::move(attributes)};
 }
 
-// Set by dos::defer_flushes: the folders of the files saved since, which
-// nothing has flushed.
+// Set by dos::defer_flushes: the files saved since, which nothing has
+// flushed.
 bool flushes_deferred = false;
-std::vector<std::string> unflushed_folders;
+std::vector<std::string> unflushed_files;
 
 // fsync, which succeeds at once while flushes are deferred.
 int flush_descriptor(int fd) {
@@ -332,14 +332,15 @@ int flush_descriptor(int fd) {
     return flushed;
 }
 
-// The new file has been renamed into `folder`: its entry reaches the disk
-// too. A folder that may not be read cannot be opened to be flushed, and
-// some file systems cannot flush one; then the whole file system is.
-bool flush_folder(const std::string& folder, int new_file) {
+// The new file has been renamed to `target` in `folder`: its entry reaches
+// the disk too. A folder that may not be read cannot be opened to be
+// flushed, and some file systems cannot flush one; then the whole file
+// system is.
+bool flush_folder(const std::string& target, const std::string& folder, int new_file) {
     if (flushes_deferred) {
-        const std::string absolute = lexical_absolute(folder);
-        if (std::find(unflushed_folders.begin(), unflushed_folders.end(), absolute) == unflushed_folders.end())
-            unflushed_folders.push_back(absolute);
+        const std::string absolute = lexical_absolute(target);
+        if (std::find(unflushed_files.begin(), unflushed_files.end(), absolute) == unflushed_files.end())
+            unflushed_files.push_back(absolute);
         return true;
     }
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -764,7 +765,7 @@ save_result save_file(const char* from, const char* to, existing_file existing) 
         const file_identity own = identity_of(source_info, attributes_of(in, nullptr));
         give_identity(in);
         if (flush_descriptor(in) == 0 && move_into_place(source) == 0) {
-            const bool flushed = flush_folder(folder, in);
+            const bool flushed = flush_folder(target, folder, in);
             ::close(in);
             return flushed ? save_result::saved : save_result::saved_unflushed;
         }
@@ -797,7 +798,7 @@ save_result save_file(const char* from, const char* to, existing_file existing) 
         errno = error;
         return save_result::failed;
     }
-    const bool flushed = flush_folder(folder, out);
+    const bool flushed = flush_folder(target, folder, out);
     ::close(out);
     ::unlink(source.c_str());
     return flushed ? save_result::saved : save_result::saved_unflushed;
@@ -894,7 +895,7 @@ int flush_path(const std::string& path, int flags) {
 
 void defer_flushes() { flushes_deferred = true; }
 
-const std::vector<std::string>& deferred_flush_folders() { return unflushed_folders; }
+const std::vector<std::string>& deferred_flushes() { return unflushed_files; }
 
 int flush_file(const char* name) { return flush_path(resolve_path(name), O_RDONLY); }
 

@@ -40,7 +40,7 @@ std::string shown(const std::string& codes) {
 void write_report(const char* end, const std::string& text) {
     const bool unsaved = has_unsaved_changes && has_unsaved_changes();
     std::string report = std::string(end) + "\n" + (unsaved ? "unsaved" : "saved") + "\n" + text + "\n";
-    for (const std::string& folder : dos::deferred_flush_folders()) report += "flush " + folder + "\n";
+    for (const std::string& file : dos::deferred_flushes()) report += "flush " + file + "\n";
     for (std::size_t written = 0; written < report.size();) {
         const ssize_t wrote = ::write(report_to, report.data() + written, report.size() - written);
         if (wrote < 0 && errno == EINTR) continue;

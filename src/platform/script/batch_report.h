@@ -6,8 +6,8 @@
 //                                that were not saved
 //   the text                     why it failed (as the screen said it), or
 //                                for "admitted" what its admission did
-//   flush FOLDER                 a line for each folder it saved a file in
-//                                without flushing it (dos::defer_flushes)
+//   flush FILE                   a line for each file it saved without
+//                                flushing it (dos::defer_flushes)
 //
 // A run ends as failed, at once and before the program takes another key,
 // where a status-line error waits for its key (its three bells rang), where
