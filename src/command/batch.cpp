@@ -1,9 +1,11 @@
 #include "command/batch.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <malloc.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -315,6 +317,21 @@ void install_stop_handlers() {
     std::_Exit(128 + signal_number);
 }
 
+// Where the file system places folders by where they sit (ext4's Orlov
+// allocator), the folders made in `folder` are spread over the disk as if
+// each stood at its root: the runs then make and delete their files in
+// parts of the disk of their own rather than all in one.
+void spread_folders_made_in(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags |= FS_TOPDIR_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    ::close(fd);
+}
+
 // A file in memory, for what a run writes.
 int memory_file(const char* name) { return ::memfd_create(name, MFD_CLOEXEC); }
 
@@ -521,6 +538,7 @@ int batch_main(const std::vector<std::string>& arguments, int (*edit_file)(const
         return 1;
     }
     const fs::path scratch = pattern;
+    spread_folders_made_in(scratch);
     const int jobs = std::min<int>(options.jobs > 0 ? options.jobs : cores(), static_cast<int>(files.size()));
     run_all(files, jobs, options.dry_run, scratch, edit_file);
     std::error_code ignored;
