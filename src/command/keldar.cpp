@@ -461,6 +461,7 @@ int edit(start_up& start) {
     admitted_file admitted = admit_named_file(names);
     const std::string note = batch_admission_only() ? admission_note(admitted, names) : "";
     make_working_copy(admitted, names.opened);
+    // A batch's dry run stops once its file is taken in as a run takes it.
     if (batch_admission_only()) batch_report_admitted(note);
     batch_report_start(history_unsaved);
     draw_first_screen(admitted, start.folder_note);
