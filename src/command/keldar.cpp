@@ -376,9 +376,10 @@ int keldar_main(int argc, char** argv) {
 
     draw_sound();
     remember_opened_rate(admitted.rate_hz);
+    while (kbhit()) getch();
+    // A key that ends the note is acted on.
     if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
     show_folder_note(folder_note);
-    while (kbhit()) getch();
     offer_kept_recording();
     return command_loop();
 }

@@ -35,11 +35,12 @@ void keep_marker(int64_t position, int16_t column) {
 int64_t recording_samples() { return std::max<int64_t>(samples_in(working_copy_size()), 0); }
 
 // Draws the main screen for `span` and puts the marker at `marker`'s column.
+// Keys typed meanwhile wait: five + typed fast zoom five levels.
 void show_span(const view_span& span, int64_t marker) {
     shown_span = span;
     std::fseek(main_fptr, 0, SEEK_SET);
     cleardevice();
-    draw_sound();
+    draw_sound(typed_keys::kept);
     cut_x1 = static_cast<int16_t>(std::clamp(first_column_of(shown_view, marker), 1, getmaxx() - 1));
     keep_marker(marker, cut_x1);
 }

@@ -5,11 +5,17 @@
 #include <cstdint>
 #include <string>
 
+// What a drawing does with the keys typed while it runs: the DOS screen
+// reads and drops them; a redraw of KELDAR's own (an undo, a zoom, a
+// scroll) leaves them waiting for the command loop. Esc, which cuts the
+// waveform short, is taken either way.
+enum class typed_keys { spent, kept };
+
 // Draws the whole main screen from the working copy, which main_fptr must
 // hold at offset 0. Reads sound_header, sets sampling_rate, filesize,
 // shown_view (the whole recording) and time_scale. Esc cuts the waveform
 // short. Leaves colour 7, the fill solid blue and the write mode copy.
-void draw_sound();
+void draw_sound(typed_keys keys = typed_keys::spent);
 
 // The main screen before any recording is loaded (a start from the desktop
 // without a file): the frame, the title and the command line. Leaves the
