@@ -376,8 +376,9 @@ int keldar_main(int argc, char** argv) {
 
     draw_sound();
     remember_opened_rate(admitted.rate_hz);
+    // Keys typed during the first drawing go, as they always did; one that
+    // ends the note is acted on.
     while (kbhit()) getch();
-    // A key that ends the note is acted on.
     if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
     show_folder_note(folder_note);
     offer_kept_recording();
