@@ -440,10 +440,11 @@ void make_working_copy(admitted_file& admitted, const std::string& source) {
 void draw_first_screen(const admitted_file& admitted, const std::string& folder_note) {
     draw_sound();
     remember_opened_rate(admitted.rate_hz);
+    // Keys typed during the first drawing go, as they always did; one that
+    // ends the note is acted on.
+    while (kbhit()) getch();
     if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
     show_folder_note(folder_note);
-    // Keys typed while it drew are not taken as commands.
-    while (kbhit()) getch();
     offer_kept_recording();
 }
 

@@ -61,7 +61,7 @@ void save_clip() {
     clear_status_line();
     setcolor(stdscr.text_color);
     outtextxy(STATUS_X, STATUS_Y, "Enter filename or hit ENTER to abort [.VOC] : ");
-    cutname = window_input(stdscr, STATUS_ENTRY_X, STATUS_Y, 12);
+    cutname = window_input(stdscr, STATUS_ENTRY_X, STATUS_Y, LONGEST_TYPED_NAME, STATUS_ENTRY_WIDTH);
     if (cutname.empty()) {
         clear_status_line();
         return;

@@ -185,7 +185,7 @@ void normalise() {
     if (peak == 0) {
         clear_status_line();
         outtextxy(STATUS_X, STATUS_Y, "The recording is silent: nothing to normalise.");
-        dos::sleep(2);
+        console_pause_until_key(2);
         clear_status_line();
         return;
     }

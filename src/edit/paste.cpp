@@ -35,7 +35,7 @@ void paste() {
     clear_status_line();
     setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, "Enter name of file to PASTE to or ENTER to abort [.VOC] >");
-    pastename = getgrinput(STATUS_ENTRY_X, STATUS_Y, 12);
+    pastename = getgrinput(STATUS_ENTRY_X, STATUS_Y, LONGEST_TYPED_NAME, STATUS_ENTRY_WIDTH);
 
     clear_status_line();
     outtextxy(STATUS_X, STATUS_Y, "Now pasting file...");

@@ -42,7 +42,7 @@ void loadfile() {
 
     setcolor(YELLOW);
     outtextxy(10, 10, "Enter filename [.VOC] or ENTER to abort : ");
-    std::string name = window_input(window, 340, 10, 30);
+    std::string name = window_input(window, 340, 10, LONGEST_TYPED_NAME, 30);
     if (name.empty()) {
         remove_grwindow(window, stdscr);
         return;
@@ -135,7 +135,7 @@ void savefile() {
     clear_status_line();
     setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, "Enter filename to SAVE AS or hit ENTER to abort [.VOC] : ");
-    std::string name = getgrinput(STATUS_ENTRY_X, STATUS_Y, 12);
+    std::string name = getgrinput(STATUS_ENTRY_X, STATUS_Y, LONGEST_TYPED_NAME, STATUS_ENTRY_WIDTH);
     if (name.empty()) {
         reopen_working_copy();
         return;

@@ -167,5 +167,5 @@ FILE* open_conversion(const admitted_file& admitted) {
 }
 
 void show_conversion_note(const std::string& note) {
-    if (!note.empty()) show_after_redraw(note.c_str());
+    if (!note.empty()) show_note_after_redraw(note.c_str());
 }

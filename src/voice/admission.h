@@ -76,6 +76,6 @@ bool make_editable_copy(admitted_file& admitted, const char* source, const char*
 // its start; nullptr when it cannot be written.
 FILE* open_conversion(const admitted_file& admitted);
 
-// After the main screen is drawn: the note in light grey for two seconds, then
-// the status line cleared. Nothing when the note is empty.
+// After the main screen is drawn: the note in light grey for two seconds or
+// until a key, then the status line cleared. Nothing when the note is empty.
 void show_conversion_note(const std::string& note);

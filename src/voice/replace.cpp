@@ -1,6 +1,7 @@
 #include "voice/replace.h"
 
 #include "platform/base/numeric.h"
+#include "platform/console/console.h"
 #include "platform/console/fatal.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
@@ -35,22 +36,24 @@ void replace_working_copy(const replacement_variant& variant) {
     if (replaced.lost) show_undo_lost(variant.change);
 }
 
-void reopen_and_redraw(const std::string& reopen_failure) {
+void reopen_and_redraw(const std::string& reopen_failure, typed_keys keys) {
     if (!open_working_copy()) fatal(1, "%s", reopen_failure.c_str());
     cleardevice();
-    draw_sound();
+    draw_sound(keys);
 }
 
 void show_undo_lost(const char* change) {
-    show_after_redraw(("Undo lost: the recording before this " + std::string(change) + " could not be kept.").c_str());
+    show_note_after_redraw(
+        ("Undo lost: the recording before this " + std::string(change) + " could not be kept.").c_str());
 }
 
 namespace {
 
 void show_restored(const restored_recording& restored) {
     if (!restored.restored) return;
-    reopen_and_redraw(COULD_NOT_OPEN_WORKING_COPY);
-    show_after_redraw(restored.message.c_str());
+    // Keys typed meanwhile wait: five Ctrl+Z typed fast undo five changes.
+    reopen_and_redraw(COULD_NOT_OPEN_WORKING_COPY, typed_keys::kept);
+    show_note_after_redraw(restored.message.c_str());
     if (restored.undo_lost) show_undo_lost("recovery");
 }
 
@@ -67,6 +70,14 @@ void show_after_redraw(const char* message) {
     moveto(STATUS_X, STATUS_Y);
     outtext(message);
     dos::sleep(2);
+    clear_status_line();
+}
+
+void show_note_after_redraw(const char* message) {
+    clear_status_line();
+    moveto(STATUS_X, STATUS_Y);
+    outtext(message);
+    console_pause_until_key(2);
     clear_status_line();
 }
 
