@@ -177,9 +177,17 @@ TEST(VplayRun, PlaysAnEndlessLoopUntilSigterm) {
     write_bytes(dir / "SOUND.VOC",
                 voc_file().sound(131, {0xff}).repeat(0xffff).sound(131, body).repeat_end().sound(131, {0}).end());
     child_process player(reporting_vplay(dir, {"/Q", "SOUND.VOC"}));
-    const auto device_frames = [&] { return fs::exists(dir / "device.raw") ? fs::file_size(dir / "device.raw") / 2 : 0; };
+    // The device may take silence before the sound starts: frames are
+    // counted from its first sample that is not.
+    const auto frames_of_sound = [&] {
+        if (!fs::exists(dir / "device.raw")) return std::size_t{0};
+        const std::string played = read_text(dir / "device.raw");
+        std::size_t at = 0;
+        while (at + 1 < played.size() && played[at] == 0 && played[at + 1] == 0) at += 2;
+        return (played.size() - at) / 2;
+    };
     // Until the stretch has been round ten times.
-    for (int tries = 0; tries < 6000 && device_frames() < 1 + 10 * body.size() && player.running(); ++tries)
+    for (int tries = 0; tries < 6000 && frames_of_sound() < 1 + 10 * body.size() && player.running(); ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(player.running());
     ::kill(player.pid(), SIGTERM);
