@@ -110,8 +110,9 @@ replace_answer ask_before_replacing(const std::string& name) {
     clear_status_line();
     // A sound file of more channels or bits loses them: the question says so.
     const std::string richer = richer_than_eight_bit_mono(name.c_str());
+    const std::string loses = " holds " + richer + ": save it as 8-bit mono (Y/N)";
     const std::string question = richer.empty() ? "That file already exists. Continue to save (Y/N)"
-                                                : name + " holds " + richer + ": save it as 8-bit mono (Y/N)";
+                                                : shortened_name(name, STATUS_COLUMNS - loses.size()) + loses;
     outtextxy(STATUS_X, STATUS_Y, question.c_str());
     int answer;
     do answer = std::toupper(read_whole_key());

@@ -158,6 +158,9 @@ TEST(WavFile, SavingOverARicherSoundFileSaysWhatIsLost) {
         {"-b 8 -c 2 -e unsigned", "TONE.WAV", "TONE.WAV holds 8-bit stereo: save it as 8-bit mono (Y/N)"},
         {"-b 24 -c 1", "TONE.FLAC", "TONE.FLAC holds 24-bit mono: save it as 8-bit mono (Y/N)"},
         {"-b 8 -c 1 -e unsigned", "TONE.WAV", "That file already exists. Continue to save (Y/N)"},
+        // A name too long for the line is shortened to what the line holds.
+        {"-b 16 -c 2", "A_TAKE_OF_THE_WHOLE_DRAGON_ROAR_BEFORE_THE_SECOND_MIX.WAV",
+         "A_TAKE_OF_THE_WHOLE_DRAG~.WAV holds 16-bit stereo: save it as 8-bit mono (Y/N)"},
     };
     for (const question_case& c : cases) {
         for (const char answer : {'N', 'Y'}) {
