@@ -166,7 +166,7 @@ TEST(Zoom, TheNearestZeroCrossing) {
         {{140, 140, 140, 110}, 9, 3},       // past the end: from the last
     };
     for (const auto& c : cases)
-        EXPECT_EQ(nearest_zero_crossing(c.samples.data(), static_cast<int64_t>(c.samples.size()), c.position),
+        EXPECT_EQ(nearest_crossing(c.samples.data(), static_cast<int64_t>(c.samples.size()), c.position, 128),
                   c.crossing)
             << c.position;
 }
