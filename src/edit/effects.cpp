@@ -332,9 +332,6 @@ struct seam {
 // The recording's loop: a one-block working copy holds none.
 std::optional<seam> recording_loop() { return std::nullopt; }
 
-// The longest crossfade asked for, as long as the longest fade.
-constexpr long LONGEST_CROSSFADE_MS = LONGEST_FADE_MS;
-
 // The samples that lead into the seam's end blended into those that lead
 // into its start, so that the end flows on into the start.
 void crossfade(const stretch& on) {
@@ -345,7 +342,7 @@ void crossfade(const stretch& on) {
         return;
     }
     const std::optional<long> length_ms =
-        ask_exact_number("CROSSFADE", "Enter crossfade length in ms : ", 7, 0, LONGEST_CROSSFADE_MS);
+        ask_exact_number("CROSSFADE", "Enter crossfade length in ms : ", 7, 0, LONGEST_FADE_MS);
     if (!length_ms) return;
     const int64_t length = samples_in_ms(*length_ms, sound_header[TIME_CONSTANT_AT]);
     if (length > ends->start || length > ends->end - ends->start + 1) {
