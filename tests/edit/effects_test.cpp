@@ -230,6 +230,7 @@ TEST(BoxEffects, NormaliseScalesTheBoxsPeak) {
         {"EN{ENTER}", 9, 11, {90, 254, 1}},       // 128: -38 * 127 / 128 = -37.7
         {"EN{ENTER}", 4, 4, {255}},
         {"EN50{ENTER}", 4, 4, {192}},             // 63.5 goes to 64
+        {"EN{ENTER}", 5, 5, {}},                  // a silent box
     };
     check_box(twelve, cases);
 }
