@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "edit/clip.h"
+#include "edit/crop.h"
+#include "edit/effects.h"
 #include "edit/hear.h"
 #include "edit/marker.h"
 #include "edit/selection.h"
@@ -51,8 +53,22 @@ void cut() {
     outtextxy(STATUS_X, STATUS_Y, END_PROMPT);
     mark_at_column(mark::end, cut_x1() + FIRST_WIDTH);
     // A box of width zero is allowed; a click marks the end where it is.
-    if (!move_marker(mark::end, END_PROMPT, step, draw_box, hear_box, show_box, true)) return;
-    clip_box();
+    switch (move_marker(mark::end, END_PROMPT, step, draw_box, hear_box, show_box, true)) {
+        case marking_end::quit: return;
+        case marking_end::marked: clip_box(); return;
+        // E and K work on the box instead of the clip menu, and leave the
+        // main screen without it, as R does.
+        case marking_end::effects:
+            show_box(mark::end);
+            clear_status_line();
+            box_effects(marked_position(mark::start), marked_position(mark::end));
+            return;
+        case marking_end::crop:
+            show_box(mark::end);
+            clear_status_line();
+            crop(marked_position(mark::start), marked_position(mark::end));
+            return;
+    }
 }
 
 void cut_dragged(int from_column, int to_column) {
