@@ -215,7 +215,8 @@ constexpr int P_WAIT = 0;
 // in nullptr), and waits.
 // Returns its exit status, or -1 with errno set: ENOMEM, ENOENT, ENOEXEC,
 // or whatever else the start failed with. While it waits the display stays
-// responsive; Esc pressed in the window stops the child.
+// responsive; Esc pressed in the window stops the child. A child, of this
+// call or spawn_reporting, is killed when this program ends in any way.
 int spawnlp(int mode, const char* path, const char* arg0, ...);
 // The same with the arguments in a vector. With `error_output` the child's
 // standard error also comes back there (its last 4 KiB), as well as going
