@@ -5,18 +5,22 @@
 // scratch files, and the next start removes them, in another folder too,
 // once the run that made them is gone; no mark of the editor's stays on a
 // file of the user's.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/run.h"
@@ -168,12 +172,27 @@ TEST(Leftovers, AStartRemovesAWindowsFileCutShort) {
     EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"IN.VOC", "bin"}));
 }
 
+// A file of /proc, read in one call: its process may go while it is read.
+std::string proc_text(const std::string& path) {
+    char text[4096];
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = file < 0 ? -1 : ::read(file, text, sizeof text);
+    if (file >= 0) ::close(file);
+    return std::string(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+}
+
 // The processes a process has started.
 std::vector<pid_t> children_of(pid_t parent) {
-    std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    std::istringstream list(proc_text("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children"));
     std::vector<pid_t> children;
     for (pid_t child; list >> child;) children.push_back(child);
     return children;
+}
+
+// Stopped by a signal, or by its tracer at one.
+bool is_stopped(pid_t pid) {
+    const std::string text = proc_text("/proc/" + std::to_string(pid) + "/stat");
+    return text.find(") t ") != std::string::npos || text.find(") T ") != std::string::npos;
 }
 
 // A save across file systems copies the recording beside the name it goes
@@ -230,15 +249,9 @@ TEST(Leftovers, ASavesCopyInAnotherFolderGoesOnceItsMakerIsGone) {
     options.env = {{"KELDAR_KEYS", keys}, {"KELDAR_VIDEO", "headless"}};
     child_process tracer(options);
     pid_t saver = 0;
-    for (int tries = 0; tries < 6000 && tracer.running(); ++tries) {
-        const std::vector<pid_t> children = children_of(tracer.pid());
-        std::ifstream stat("/proc/" + (children.empty() ? std::string("0") : std::to_string(children[0])) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
-        // Stopped once its copy is there.
-        if (!children.empty() && text.find(") t ") != std::string::npos && scratch_files(other.path()).size() == 1) {
-            saver = children[0];
-            break;
-        }
+    for (int tries = 0; tries < 6000 && tracer.running() && !saver; ++tries) {
+        for (const pid_t child : children_of(tracer.pid()))
+            if (is_stopped(child) && scratch_files(other.path()).size() == 1) saver = child;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_NE(saver, 0) << "the save was never stopped there";
