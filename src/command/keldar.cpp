@@ -174,7 +174,7 @@ void start_folder_history() {
 
 // Once the recording is taken, or none is named: what earlier runs left can go.
 void tidy_folder() {
-    dos::remove_stale_temporaries();
+    dos::remove_own_leftovers();
     tidy_history();
 }
 

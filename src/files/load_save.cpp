@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "files/wav_file.h"
@@ -120,10 +121,19 @@ replace_answer ask_before_replacing(const std::string& name) {
     return answer == 'Y' ? replace_answer::yes : replace_answer::no;
 }
 
+bool saved_as_wav(const char* from, const std::string& name) {
+    if (!is_wav_name(name)) return false;
+    // Made into a WAV, a file taken byte for byte (a WAV whose header is
+    // damaged) would lose what its bytes hold beyond the samples: the
+    // recording goes back to its own file as it came.
+    return std::strcmp(from, WORKING_COPY) != 0 || !dos::same_file(name.c_str(), filename.c_str()) ||
+           !file_taken_byte_for_byte(name);
+}
+
 dos::save_result save_recording(const char* from, const std::string& name, replace_answer answer) {
     const dos::existing_file existing =
         answer == replace_answer::yes ? dos::existing_file::replaced : dos::existing_file::refused;
-    if (!is_wav_name(name)) return dos::save_file(from, name.c_str(), existing);
+    if (!saved_as_wav(from, name)) return dos::save_file(from, name.c_str(), existing);
     if (!write_wav(from, SCRATCH_FILE, recording_rate_rounded_hz())) return dos::save_result::failed;
     const dos::save_result result = dos::save_file(SCRATCH_FILE, name.c_str(), existing);
     if (result == dos::save_result::failed) dos::unlink(SCRATCH_FILE);
@@ -158,9 +168,10 @@ void savefile() {
 
     clear_status_line();
     outtextxy(STATUS_X, STATUS_Y, "Now saving file...");
-    const dos::save_result result = save_recording(WORKING_COPY, name, answer);
     // A WAV is written from the working copy, which stays.
-    const bool moved = !is_wav_name(name) && result != dos::save_result::failed;
+    const bool as_wav = saved_as_wav(WORKING_COPY, name);
+    const dos::save_result result = save_recording(WORKING_COPY, name, answer);
+    const bool moved = !as_wav && result != dos::save_result::failed;
     // Saved but not known to be on the disk: said to be an error, though
     // the recording is under the name now and no longer in the working copy.
     if (moved) saved_as = name;

@@ -157,6 +157,14 @@ bool make_editable_copy(admitted_file& admitted, const char* source, const char*
     return true;
 }
 
+bool file_taken_byte_for_byte(const std::string& name) {
+    FILE* file = dos::fopen(name.c_str(), "rb");
+    if (!file) return false;
+    const bool as_it_is = taken_byte_for_byte(file, size_of(file));
+    dos::fclose(file);
+    return as_it_is;
+}
+
 FILE* open_conversion(const admitted_file& admitted) {
     FILE* temporary = dos::tmpfile();
     if (temporary && !write_all(temporary, admitted.conversion)) {

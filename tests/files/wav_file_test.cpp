@@ -187,6 +187,49 @@ TEST(WavFile, SavingOverARicherSoundFileSaysWhatIsLost) {
     }
 }
 
+// A WAV whose header is damaged is taken byte for byte; saved to its own
+// name it goes back as those bytes, never made into a WAV that would lose
+// them. Another .WAV name still gets a WAV.
+TEST(WavFile, AFileTakenByteForByteGoesBackToItsOwnNameAsItsBytes) {
+    temp_dir made;
+    ASSERT_TRUE(run_sox(made.path(), "-r 8000 -n -b 8 -e unsigned -c 1 GOOD.WAV synth 0.1 sine 300"));
+    bytes damaged = read_bytes(made / "GOOD.WAV");
+    damaged[11] = 'X';  // "WAVX"
+    // What R makes of it, saved where no .WAV name is involved.
+    temp_dir reference;
+    write_bytes(reference / "BROKEN.WAV", damaged);
+    ASSERT_EQ(run_keldar(reference.path(), {.args = {"BROKEN.WAV"}, .keys = "RSOUT.VOC{ENTER}Q"}).status, 0);
+    const bytes reversed_bytes = read_bytes(reference / "OUT.VOC");
+    ASSERT_NE(reversed_bytes, damaged);
+
+    struct save_case {
+        const char* what;
+        std::string keys;
+        const char* saved_name;
+        bytes saved;  // empty: a WAV sox reads
+    };
+    const save_case cases[] = {
+        {"saved over itself", "SBROKEN.WAV{ENTER}Y", "BROKEN.WAV", damaged},
+        {"named in another case", "Sbroken.wav{ENTER}Y", "BROKEN.WAV", damaged},
+        {"reversed, then saved over itself", "RSBROKEN.WAV{ENTER}Y", "BROKEN.WAV", reversed_bytes},
+        {"saved to another .WAV name", "SNEW.WAV{ENTER}", "NEW.WAV", {}},
+    };
+    for (const save_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir dir;
+        write_bytes(dir / "BROKEN.WAV", damaged);
+        const run_result run = run_keldar(dir.path(), {.args = {"BROKEN.WAV"}, .keys = c.keys + "Q"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.trace_with("text 10 340 14 Done saving file.").size(), 1u);
+        if (c.saved.empty()) {
+            EXPECT_EQ(read_with_sox(dir, c.saved_name).samples.size(), damaged.size() - 33);
+            EXPECT_EQ(read_bytes(dir / "BROKEN.WAV"), damaged);
+        } else {
+            EXPECT_EQ(read_bytes(dir / c.saved_name), c.saved);
+        }
+    }
+}
+
 TEST(WavFile, TheClipSavedAsAWavHoldsTheClip) {
     temp_dir dir;
     const bytes input = make_voc(numbered_samples(3000), 131);

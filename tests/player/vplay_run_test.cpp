@@ -1,7 +1,9 @@
 // The built VPLAY.EXE, run the way the editor runs it, with SDL's disk
 // driver standing in for the sound card: what it writes there is exactly
 // what a device would have been given.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
@@ -400,6 +402,37 @@ TEST(VplayRun, EndsOnSigtermInTheMiddleOfTheSound) {
     const child_result run = player.wait(60);
     EXPECT_EQ(run.signal, SIGTERM);
     EXPECT_LT(reported_positions(dir).back(), 80000u);
+}
+
+// The editor reads the position from a pipe; once nothing reads it (the
+// editor has died), the sound stops rather than playing on to its end.
+TEST(VplayRun, StopsOnceNothingReadsThePosition) {
+    temp_dir dir;
+    write_bytes(dir / "SOUND.VOC", voc_file().sound(131, bytes(80000, 0x90)).end());  // ten seconds
+    ASSERT_EQ(mkfifo((dir / "POSITIONS").c_str(), 0600), 0);
+    child_process player({.argv = {"/bin/sh", "-c", "exec 5>POSITIONS; exec \"$0\" /Q SOUND.VOC", VPLAY_EXE},
+                          .dir = dir.path(),
+                          .env = {{"SDL_AUDIODRIVER", "disk"},
+                                  {"SDL_DISKAUDIOFILE", (dir / "device.raw").string()},
+                                  {"VPLAY_POSITION_FD", "5"}}});
+    // Open without waiting for the writer, then read until it has moved on.
+    const int reader = ::open((dir / "POSITIONS").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string read;
+    for (int tries = 0; tries < 6000 && std::count(read.begin(), read.end(), '\n') < 2 && player.running(); ++tries) {
+        char chunk[64];
+        const ssize_t got = ::read(reader, chunk, sizeof chunk);
+        if (got > 0) read.append(chunk, static_cast<size_t>(got));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(std::count(read.begin(), read.end(), '\n'), 2) << read;
+    ::close(reader);
+    const child_result run = player.wait(60);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(player_errors(run.err), std::vector<std::string>{"VPLAY.EXE: stopped: nothing reads the position any more"});
+    // Far from all of the sound reached the device.
+    EXPECT_LT(fs::file_size(dir / "device.raw"), 80000u * 2);
 }
 
 TEST(VplayRun, ReportsWhatItCannotPlayOnOneLineAndExitsWithStatus1) {

@@ -51,12 +51,18 @@ int unlink(const char* name) {
     return ::unlink(path.c_str()) == 0 ? 0 : -1;
 }
 
-int rename(const char* from, const char* to) { return rename_resolved(resolve_path(from), resolve_path(to)); }
+int rename(const char* from, const char* to) {
+    const std::string target = resolve_path(to);
+    if (rename_resolved(resolve_path(from), target) != 0) return -1;
+    renamed_to(target);
+    return 0;
+}
 
 int replace_file(const char* from, const char* to) {
     const std::string target = resolve_path(to);
-    if (refused_as_read_only(target)) return -1;
-    return ::rename(resolve_path(from).c_str(), target.c_str()) == 0 ? 0 : -1;
+    if (refused_as_read_only(target) || ::rename(resolve_path(from).c_str(), target.c_str()) != 0) return -1;
+    renamed_to(target);
+    return 0;
 }
 
 int copy_file(const char* from, const char* to) {
@@ -84,7 +90,10 @@ int copy_file(const char* from, const char* to) {
     copied = ::fchmod(out, new_file_mode()) == 0 && copied;
     copied = ::close(out) == 0 && copied;
     ::close(in);
-    if (copied && ::rename(temporary.c_str(), target.c_str()) == 0) return 0;
+    if (copied && ::rename(temporary.c_str(), target.c_str()) == 0) {
+        renamed_to(target);
+        return 0;
+    }
     int error = errno;
     ::unlink(temporary.c_str());
     errno = error;
@@ -109,7 +118,10 @@ int move_file(const char* from, const char* to) {
     const std::string source = resolve_path(from);
     struct ::stat info;
     if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || refused_as_read_only(info)) return -1;
-    return rename_resolved(source, resolve_path(to));
+    const std::string target = resolve_path(to);
+    if (rename_resolved(source, target) != 0) return -1;
+    renamed_to(target);
+    return 0;
 }
 
 int link_file(const char* from, const char* to) {

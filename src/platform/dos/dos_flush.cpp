@@ -41,7 +41,10 @@ int write_whole_file(const char* name, const std::string& contents) {
     bool written =
         write_all(out, contents.data(), contents.size()) && ::fchmod(out, new_file_mode()) == 0 && ::fsync(out) == 0;
     written = ::close(out) == 0 && written;
-    if (written && ::rename(temporary.c_str(), target.c_str()) == 0) return flush_path(folder, O_RDONLY | O_DIRECTORY);
+    if (written && ::rename(temporary.c_str(), target.c_str()) == 0) {
+        renamed_to(target);
+        return flush_path(folder, O_RDONLY | O_DIRECTORY);
+    }
     const int error = errno;
     ::unlink(temporary.c_str());
     errno = error;

@@ -140,6 +140,14 @@ bool flush_folder(const std::string& folder, int new_file) {
     return ::syncfs(new_file) == 0;
 }
 
+// A save into another folder, noted on the current one while it lasts.
+struct saving_note {
+    explicit saving_note(const std::string& folder) { dos::note_saving_into(folder); }
+    ~saving_note() { dos::forget_saving_into(); }
+    saving_note(const saving_note&) = delete;
+    saving_note& operator=(const saving_note&) = delete;
+};
+
 }  // namespace
 
 namespace dos {
@@ -165,15 +173,20 @@ save_result save_file(const char* from, const char* to, existing_file existing) 
         kept = identity_of(old_info, attributes_of(-1, target.c_str()));
     }
     // What the file under the name will be: the old one's, or a new file's.
-    auto give_identity = [&kept](int fd) {
+    // A scratch file keeps its mark until it has the name.
+    auto give_identity = [&kept](int fd, const std::string& path) {
         if (kept)
             take_identity(fd, *kept);
         else
             ::fchmod(fd, new_file_mode());
+        mark_as_own(fd, path);
     };
-    // In place of the old file, or where no file may appear in between.
-    auto move_into_place = [&](const std::string& new_file) {
-        return kept ? ::rename(new_file.c_str(), target.c_str()) : rename_resolved(new_file, target);
+    // In place of the old file, or where no file may appear in between; the
+    // user's file then carries no mark of ours.
+    auto move_into_place = [&](const std::string& new_file, int fd) {
+        if ((kept ? ::rename(new_file.c_str(), target.c_str()) : rename_resolved(new_file, target)) != 0) return -1;
+        drop_mark(fd);
+        return 0;
     };
 
     const int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -191,8 +204,8 @@ save_result save_file(const char* from, const char* to, existing_file existing) 
     // alone, and what is kept under that other name stays as it was.
     if (source_info.st_nlink == 1 && on_one_mount(in, folder)) {
         const file_identity own = identity_of(source_info, attributes_of(in, nullptr));
-        give_identity(in);
-        if (::fsync(in) == 0 && move_into_place(source) == 0) {
+        give_identity(in, source);
+        if (::fsync(in) == 0 && move_into_place(source, in) == 0) {
             const bool flushed = flush_folder(folder, in);
             ::close(in);
             return flushed ? save_result::saved : save_result::saved_unflushed;
@@ -207,6 +220,7 @@ save_result save_file(const char* from, const char* to, existing_file existing) 
     }
 
     // Across file systems a copy is made beside the name and renamed over it.
+    const saving_note noted(folder);
     std::string temporary;
     const int out = create_copy_temporary(folder, &temporary);
     if (out < 0) {
@@ -216,8 +230,8 @@ save_result save_file(const char* from, const char* to, existing_file existing) 
     bool copied = copy_within_file_size_limit(in, out, source_info.st_size);
     ::close(in);
     if (copied) {
-        give_identity(out);
-        copied = ::fsync(out) == 0 && move_into_place(temporary) == 0;
+        give_identity(out, temporary);
+        copied = ::fsync(out) == 0 && move_into_place(temporary, out) == 0;
     }
     if (!copied) {
         const int error = errno;
