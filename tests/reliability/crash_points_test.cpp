@@ -231,8 +231,9 @@ TEST(FlushOrder, EveryNewFileIsOnTheDiskBeforeItsNameAndItsFolderAfter) {
         SCOPED_TRACE(call.line);
         ++checked;
         EXPECT_TRUE(was_flushed) << "not flushed before it took its name";
-        // Its folder, flushed before the next key is read.
-        const size_t next_key = *std::upper_bound(recorded.key_reads.begin(), recorded.key_reads.end(), i);
+        // Its folder, flushed before the next key is read (or, after Q, before the end).
+        const auto next_read = std::upper_bound(recorded.key_reads.begin(), recorded.key_reads.end(), i);
+        const size_t next_key = next_read == recorded.key_reads.end() ? recorded.calls.size() : *next_read;
         bool folder_flushed = false;
         std::map<int, std::string> later = opened;
         for (size_t j = i + 1; j < next_key && !folder_flushed; ++j) {
