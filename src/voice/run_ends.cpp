@@ -140,4 +140,4 @@ void keep_work_replaced_by_load() {
     kept_at_load.push_back(kept.folder);
 }
 
-void keep_no_unsaved_work() { keeps_unsaved_work = false; }
+void keep_unsaved_work_at_ends(bool keeping) { keeps_unsaved_work = keeping; }

@@ -27,6 +27,7 @@ void keep_history();
 // A Load is about to replace unsaved work: it is kept, for Ctrl+R in this
 // run or a later one.
 void keep_work_replaced_by_load();
-// A run that only reads the user's files (a batch) keeps no unsaved work
-// at any end, not even Q's; call it before the run's first change.
-void keep_no_unsaved_work();
+// Whether unsaved work is kept at the run's ends, Q's included (it is,
+// unless told otherwise): a run that only reads the user's files, a
+// batch's, keeps none. Told before the run's first change.
+void keep_unsaved_work_at_ends(bool keeping);

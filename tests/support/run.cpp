@@ -158,6 +158,10 @@ std::map<std::string, std::string> with_folder_flush_failing(std::map<std::strin
     return with_preloaded(KELDAR_FOLDER_FLUSH_FAILS, std::move(env));
 }
 
+std::map<std::string, std::string> with_links_failing(std::map<std::string, std::string> env) {
+    return with_preloaded(KELDAR_LINK_FAILS, std::move(env));
+}
+
 std::string limit_toggle_script(size_t limit) {
     return "if [ \"$(prlimit --pid $PPID --fsize --noheadings --raw -o SOFT)\" = unlimited ]; then\n"
            "  exec prlimit --pid $PPID --fsize=" + std::to_string(limit) + ":\n"
