@@ -26,11 +26,6 @@ constexpr std::time_t UNFINISHED_ENTRY_SECONDS = 24 * 60 * 60;
 fs::path quit_path() { return keldar_state_folder() / QUIT_FOLDER; }
 std::string quit_folder() { return dos::name_from_linux(quit_path().string()); }
 
-bool newer(const kept_run& a, const kept_run& b) {
-    if (a.record.time != b.record.time) return a.record.time > b.record.time;
-    return run_number(a.folder) > run_number(b.folder);
-}
-
 bool is_old(const std::string& folder) {
     struct ::stat info;
     return ::stat(dos::resolve_path(folder.c_str()).c_str(), &info) == 0 &&
@@ -53,7 +48,7 @@ void keep_within_bounds() {
         else if (!file_exists(in_folder(folder, RECORD_NAME)) && holds_only_files(folder) && is_old(folder))
             dos::remove_folder(folder.c_str());
     }
-    std::sort(entries.begin(), entries.end(), newer);
+    std::sort(entries.begin(), entries.end(), kept_later);
     int64_t bytes = 0;
     bool within = true;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -90,7 +85,7 @@ bool newest_discarded_here(kept_run* newest) {
         if (!read_record(folder, &entry.record) || entry.record.folder != here ||
             !file_exists(in_folder(folder, KEPT_WORKING_COPY)))
             continue;
-        if (!found || newer(entry, *newest)) *newest = entry;
+        if (!found || kept_later(entry, *newest)) *newest = entry;
         found = true;
     }
     return found;

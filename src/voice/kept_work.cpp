@@ -61,11 +61,6 @@ void tidy_private_folder(const std::string& private_folder, std::vector<std::str
             dos::remove_folder(folder.c_str());
         }
     }
-    // In the folder's own private folder itself, a mark cut short before its rename.
-    if (private_folder != HISTORY_FOLDER) return;
-    ffblk found;
-    for (int more = findfirst(in_folder(private_folder, "*.*").c_str(), &found, 0); more == 0; more = findnext(&found))
-        if (found.ff_name != MARK_NAME) dos::unlink(in_folder(private_folder, found.ff_name).c_str());
 }
 
 void show_for_two_seconds(const std::string& text) {
@@ -101,10 +96,7 @@ void tidy_history() {
         dos::remove_folder(folder.c_str());
     }
     for (const kept_run& run : kept_runs) remove_unnamed_files(run);
-    std::stable_sort(kept_runs.begin(), kept_runs.end(), [](const kept_run& a, const kept_run& b) {
-        if (a.record.time != b.record.time) return a.record.time > b.record.time;
-        return run_number(a.folder) > run_number(b.folder);
-    });
+    std::stable_sort(kept_runs.begin(), kept_runs.end(), kept_later);
     for (const std::string& private_folder : private_folders) remove_private_folder_if_empty(private_folder);
 }
 

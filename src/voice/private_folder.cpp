@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -107,7 +108,21 @@ bool working_copy_holds(const std::string& folder, const kept_step& step) {
     return read && header == step.header;
 }
 
+int64_t written_at_ns(const std::string& file) {
+    struct ::stat info;
+    if (::stat(dos::resolve_path(file.c_str()).c_str(), &info) != 0) return 0;
+    return int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
 }  // namespace
+
+bool kept_later(const kept_run& a, const kept_run& b) {
+    if (a.record.time != b.record.time) return a.record.time > b.record.time;
+    const int64_t a_written = written_at_ns(in_folder(a.folder, KEPT_WORKING_COPY));
+    const int64_t b_written = written_at_ns(in_folder(b.folder, KEPT_WORKING_COPY));
+    if (a_written != b_written) return a_written > b_written;
+    return run_number(a.folder) > run_number(b.folder);
+}
 
 std::string in_folder(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
 
@@ -172,6 +187,11 @@ void remove_private_folder_if_empty(const std::string& private_folder) {
         return;
     }
     if (!is_marked_private_folder()) return;
+    // Whatever else lies there is not the editor's to remove.
+    ffblk found;
+    for (int more = findfirst(in_folder(HISTORY_FOLDER, "*.*").c_str(), &found, FA_DIREC | FA_HIDDEN | FA_SYSTEM);
+         more == 0; more = findnext(&found))
+        if (found.ff_name != "." && found.ff_name != ".." && found.ff_name != MARK_NAME) return;
     dos::unlink(in_folder(HISTORY_FOLDER, MARK_NAME).c_str());
     dos::remove_folder(HISTORY_FOLDER);
     dos::flush_folder_of(HISTORY_FOLDER);

@@ -26,7 +26,7 @@ bool keeps_unsaved_work = true;
 // The recordings this run's Loads replaced, which Q takes with it.
 std::vector<std::string> kept_at_load;
 
-enum class dead_run { not_dead, nothing_unsaved, kept, not_kept };
+enum class dead_run { not_dead, kept_before, nothing_unsaved, kept, not_kept };
 
 // A run folder whose working copy is still KDSUB.VOC (the run never ended,
 // or had no time to keep it) gets it when its record has unsaved changes:
@@ -35,7 +35,10 @@ enum class dead_run { not_dead, nothing_unsaved, kept, not_kept };
 dead_run keep_working_copy_of(const std::string& folder) {
     const std::string kept = in_folder(folder, KEPT_WORKING_COPY);
     kept_record record;
-    if (file_exists(kept) || !read_record(folder, &record)) return dead_run::not_dead;
+    // A fatal end keeps the working copy and leaves it as it always did.
+    if (file_exists(kept))
+        return dos::same_file(kept.c_str(), WORKING_COPY) ? dead_run::kept_before : dead_run::not_dead;
+    if (!read_record(folder, &record)) return dead_run::not_dead;
     if (!has_unsaved_changes(record) || !file_exists(WORKING_COPY)) return dead_run::nothing_unsaved;
     if (keep_file_as(WORKING_COPY, kept.c_str()) != 0) return dead_run::not_kept;
     dos::flush_folder_of(kept.c_str());
@@ -88,6 +91,7 @@ bool start_history(std::string* refusal) {
             settle_interrupted_command(folder);
             switch (keep_working_copy_of(folder)) {
                 case dead_run::not_dead: break;
+                case dead_run::kept_before:
                 case dead_run::nothing_unsaved:
                 case dead_run::kept: known = true; break;
                 case dead_run::not_kept:
