@@ -44,6 +44,10 @@ std::vector<std::string> dropped_files;
 // A command's record is on the disk, the one it replaced set aside until
 // its new working copy is in place.
 bool command_recorded = false;
+// Whether the working copy is one a command of the history put in place,
+// flushed before it took the name; one made by a copy (at start-up, from a
+// saved file) is not on the disk yet.
+bool working_copy_flushed = false;
 std::vector<std::string> keeping_notes;
 bool told_kept_elsewhere = false, told_cannot_keep = false;
 
@@ -157,12 +161,11 @@ std::string new_file_name() { return std::to_string(++files_kept) + ".VOC"; }
 
 // Keeps the closed working copy in the run's folder as `kept`'s file, by a
 // second name or a copy, so that KDSUB.VOC stays until the new one takes
-// its place. A working copy made by a copy (at start-up, from a saved
-// file) is flushed first; every other was flushed before it took the name.
+// its place, and on the disk first.
 bool keep_working_copy_as(step& kept) {
     // Deleted from outside: no private folder is to blame.
     if (!file_exists(WORKING_COPY)) return false;
-    if (current_state == saved_state) dos::flush_file(WORKING_COPY);
+    if (!working_copy_flushed) dos::flush_file(WORKING_COPY);
     for (;;) {
         const bool fresh = run_folder.empty();
         if (!make_run_folder()) return false;
@@ -301,6 +304,7 @@ restored_recording restore(std::vector<step>& from, std::vector<step>& to, const
         show_status_error(refusal);
         return {};
     }
+    working_copy_flushed = true;
     record_history();
     return {.restored = true, .message = said + wanted.change, .undo_lost = false};
 }
@@ -318,6 +322,8 @@ replaced_copy keep_replaced_copy(const char* change, bool opened, const char* sh
     step kept = step_of_shown(change);
     const bool kept_it = keep_working_copy_as(kept) && add_within_bounds(undo_steps, kept);
     changed();
+    // What takes its place was flushed before it takes the name.
+    working_copy_flushed = true;
     if (opened) saved_state = current_state;
     if (shown_name) filename = shown_name;
     if (kept_it) {
@@ -336,6 +342,8 @@ void keep_replaced_header(const char* change) {
     step kept = step_of_shown(change);
     const bool kept_it = make_run_folder() && read_working_header(kept) && add_within_bounds(undo_steps, kept);
     changed();
+    // The caller flushes the rewritten header.
+    working_copy_flushed = true;
     if (kept_it) {
         record_before_change(last_of(undo_steps));
         return;
@@ -361,6 +369,8 @@ void record_history() {
 }
 
 void note_saved() {
+    // The working copy is made again from the saved file by a copy.
+    working_copy_flushed = false;
     saved_state = current_state;
     if (!run_folder.empty()) record_history();
 }
@@ -425,6 +435,7 @@ bool take_in_kept_run(const kept_run& run, const char* recording) {
     dos::flush_file(recording);
     record_before_change(replaced);
     if (!put_in_place(recording)) fatal(1, "#2 Rename failed.\n\r");
+    working_copy_flushed = true;
     record_history();
     return kept_it;
 }
@@ -474,7 +485,7 @@ void begin_history() {
     unusable_private_folders.clear();
     absorbed_folder.clear();
     keeping_notes.clear();
-    told_kept_elsewhere = told_cannot_keep = command_recorded = false;
+    told_kept_elsewhere = told_cannot_keep = command_recorded = working_copy_flushed = false;
     files_kept = 0;
     current_state = saved_state = last_state = 0;
 }
