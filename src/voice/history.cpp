@@ -89,11 +89,11 @@ bool make_run_folder() {
         if (std::find(unusable_private_folders.begin(), unusable_private_folders.end(), candidate) !=
             unusable_private_folders.end())
             continue;
-        const own_private_folder own = own_private_folder_state();
-        if (candidate == HISTORY_FOLDER && own != own_private_folder::absent && own != own_private_folder::editors)
-            run_folder.clear();
-        else
-            run_folder = make_run_folder_in(candidate);
+        // A folder of that name that is not the editor's, or cannot be read, is left alone.
+        const bool left_alone = candidate == HISTORY_FOLDER &&
+                                own_private_folder_state() != own_private_folder::absent &&
+                                own_private_folder_state() != own_private_folder::editors;
+        run_folder = left_alone ? std::string() : make_run_folder_in(candidate);
         if (!run_folder.empty()) {
             run_private_folder = candidate;
             break;
