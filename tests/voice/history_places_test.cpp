@@ -8,12 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/run.h"
 
 namespace {
@@ -103,6 +107,7 @@ TEST(WorkKeptElsewhere, WhereKDUNDOCannotBeWrittenTheStateFolderKeepsItAndSaysSo
         SCOPED_TRACE(c.label);
         temp_dir dir, state;
         make_private_folder_with_kept_work(dir.path());
+        const fs::path player = stand_in_player(dir / "bin", "echo $$ > PLAYING.NEW; mv PLAYING.NEW PLAYING\nexec sleep 60\n");
         std::unique_ptr<full_disk_on> disk;
         if (!c.as_root) {
             give_to_nobody(dir.path());
@@ -117,20 +122,38 @@ TEST(WorkKeptElsewhere, WhereKDUNDOCannotBeWrittenTheStateFolderKeepsItAndSaysSo
             disk->fill();
         }
         const std::map<std::string, bytes> untouched = contents_of(dir / FOLDER);
+
+        // Two changes, then killed while it plays.
+        const fs::path trace = state / "TRACE";
+        child_options options{.argv = c.as_root ? std::vector<std::string>{KELDAR_EXE, "OTHER"} : keldar_as_nobody({"OTHER"}),
+                              .dir = dir.path()};
+        options.env = {{"KELDAR_VIDEO", "headless"},
+                       {"KELDAR_KEYS", "F40{ENTER}RH"},
+                       {"KELDAR_TRACE", trace.string()},
+                       {"PATH", player.string() + ":/usr/bin:/bin"},
+                       {"XDG_STATE_HOME", state.path().string()}};
+        {
+            child_process editor(options);
+            ASSERT_TRUE(wait_for_file(dir / "PLAYING", editor));
+            ::kill(editor.pid(), SIGKILL);
+            EXPECT_EQ(editor.wait(60).signal, SIGKILL);
+            ::kill(std::stoi(read_text(dir / "PLAYING")), SIGKILL);
+            fs::remove(dir / "PLAYING");
+        }
+        int notes = 0, losses = 0;
+        std::istringstream lines(read_text(trace));
+        for (std::string line; std::getline(lines, line);) {
+            notes += line.starts_with("text 10 340 7 Work kept in ") && line.ends_with(": KDUNDO.$$$ cannot be written.");
+            losses += line.starts_with("text 10 340 7 Undo lost");
+        }
+        EXPECT_EQ(notes, 1);
+        EXPECT_EQ(losses, 0);
+        EXPECT_EQ(contents_of(dir / FOLDER), untouched);
+
         const auto run = [&](const std::string& file, const std::string& keys) {
             run_options options{.args = {file}, .keys = keys, .env = {{"XDG_STATE_HOME", state.path().string()}}};
             return c.as_root ? run_keldar(dir.path(), options) : run_as_nobody(dir.path(), state.path(), options);
         };
-
-        // Two changes, and the key script running out.
-        const run_result changed = run("OTHER", "F40{ENTER}R");
-        EXPECT_EQ(changed.status, 3) << changed.err;
-        const std::vector<std::string> said = changed.trace_with("text 10 340 7 Work kept in ");
-        ASSERT_EQ(said.size(), 1u);
-        EXPECT_TRUE(said[0].ends_with(": KDUNDO.$$$ cannot be written.")) << said[0];
-        EXPECT_TRUE(changed.trace_with("text 10 340 7 Undo lost").empty());
-        EXPECT_EQ(contents_of(dir / FOLDER), untouched);
-
         const run_result next = run("OTHER", "{#18}SOUT{ENTER}{#26}SU{ENTER}Q");
         ASSERT_EQ(next.status, 0) << next.err;
         EXPECT_EQ(next.trace_with("text 10 340 14 Unsaved OTHER.VOC of ").size(), 1u);
