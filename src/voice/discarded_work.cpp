@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -48,7 +47,7 @@ void keep_within_bounds() {
         else if (!file_exists(in_folder(folder, RECORD_NAME)) && holds_only_files(folder) && is_old(folder))
             dos::remove_folder(folder.c_str());
     }
-    std::sort(entries.begin(), entries.end(), kept_later);
+    sort_newest_first(&entries);
     int64_t bytes = 0;
     bool within = true;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -79,16 +78,17 @@ bool keep_discarded(const char* recording, const kept_record& record) {
 
 bool newest_discarded_here(kept_run* newest) {
     const std::string here = working_folder();
-    bool found = false;
+    std::vector<kept_run> entries;
     for (const std::string& folder : run_folders(quit_folder())) {
         kept_run entry{folder, {}};
-        if (!read_record(folder, &entry.record) || entry.record.folder != here ||
-            !file_exists(in_folder(folder, KEPT_WORKING_COPY)))
-            continue;
-        if (!found || kept_later(entry, *newest)) *newest = entry;
-        found = true;
+        if (read_record(folder, &entry.record) && entry.record.folder == here &&
+            file_exists(in_folder(folder, KEPT_WORKING_COPY)))
+            entries.push_back(entry);
     }
-    return found;
+    if (entries.empty()) return false;
+    sort_newest_first(&entries);
+    *newest = entries.front();
+    return true;
 }
 
 void remove_discarded(const std::string& entry) {

@@ -96,7 +96,7 @@ void tidy_history() {
         dos::remove_folder(folder.c_str());
     }
     for (const kept_run& run : kept_runs) remove_unnamed_files(run);
-    std::stable_sort(kept_runs.begin(), kept_runs.end(), kept_later);
+    sort_newest_first(&kept_runs);
     for (const std::string& private_folder : private_folders) remove_private_folder_if_empty(private_folder);
 }
 

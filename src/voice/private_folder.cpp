@@ -116,12 +116,25 @@ int64_t written_at_ns(const std::string& file) {
 
 }  // namespace
 
-bool kept_later(const kept_run& a, const kept_run& b) {
-    if (a.record.time != b.record.time) return a.record.time > b.record.time;
-    const int64_t a_written = written_at_ns(in_folder(a.folder, KEPT_WORKING_COPY));
-    const int64_t b_written = written_at_ns(in_folder(b.folder, KEPT_WORKING_COPY));
-    if (a_written != b_written) return a_written > b_written;
-    return run_number(a.folder) > run_number(b.folder);
+void sort_newest_first(std::vector<kept_run>* runs) {
+    // Read once: another editor may remove a file meanwhile, and the order
+    // must not change while it is being made.
+    struct keyed {
+        int64_t time, written;
+        unsigned number;
+        kept_run run;
+    };
+    std::vector<keyed> keys;
+    for (kept_run& run : *runs)
+        keys.push_back({run.record.time, written_at_ns(in_folder(run.folder, KEPT_WORKING_COPY)),
+                        run_number(run.folder), std::move(run)});
+    std::stable_sort(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) {
+        if (a.time != b.time) return a.time > b.time;
+        if (a.written != b.written) return a.written > b.written;
+        return a.number > b.number;
+    });
+    runs->clear();
+    for (keyed& key : keys) runs->push_back(std::move(key.run));
 }
 
 std::string in_folder(const std::string& folder, const std::string& name) { return folder + "\\" + name; }

@@ -25,10 +25,10 @@ struct kept_run {
     kept_record record;
 };
 
-// Whether `a` was kept after `b`: by the time its record gives, then (runs
-// of one second, in two private folders) by when its kept working copy was
-// written, then by its number.
-bool kept_later(const kept_run& a, const kept_run& b);
+// Newest first: by the time each record gives, then (runs of one second,
+// in two private folders) by when each kept working copy was written, then
+// by their numbers.
+void sort_newest_first(std::vector<kept_run>* runs);
 
 std::string in_folder(const std::string& folder, const std::string& name);
 // The folder the editor works in, as a Linux path: what a record names.
