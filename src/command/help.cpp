@@ -26,11 +26,11 @@ void show_keys(const char* const (&pieces)[8]) {
 constexpr help_line more_key_lines[] = {
     {nullptr, "On the main screen"},
     {"H", "hear the recording through VPLAY.EXE"},
-    {"Q", "quit; unsaved work goes, your files stay"},
+    {"Q", "quit; your files stay, unsaved work waits for Ctrl+R"},
     {"F2", "a window of these keys"},
     {"Ctrl+Z", "undo the last change to the recording"},
     {"Ctrl+Y", "redo what was undone"},
-    {"Ctrl+R", "bring back unsaved work an end other than Q kept"},
+    {"Ctrl+R", "bring back unsaved work: other ends' first, then Q's"},
     {"E", "effects: D, N, I and O fades, V volume ramp, C crossfade"},
     {"N", "resample to a rate in Hz, at the nearest byte's rate"},
     {"S", "to a name ending in .WAV: saves an 8-bit mono WAV"},

@@ -82,10 +82,11 @@ const char* const help_intro =
     "converted to 8-bit mono at the nearest voice-file rate. FILE gets .VOC\n"
     "when it holds no dot and is looked up as typed, then in any case; the\n"
     "screen shows it upper-cased. It changes only when you save over it:\n"
-    "KELDAR works on a copy, KDSUB.VOC, in the current directory. Only Q\n"
-    "discards unsaved work: any other end keeps it in KDUNDO.$$$, and Ctrl+R\n"
-    "at the next start brings it back. Started from the desktop without FILE,\n"
-    "it asks for one (see the README).\n"
+    "KELDAR works on a copy, KDSUB.VOC, in the current directory. No end\n"
+    "loses unsaved work: Q keeps it outside the folder, in\n"
+    "$XDG_STATE_HOME/keldar/KDQUIT.$$$ (the newest 8), any other end in\n"
+    "KDUNDO.$$$, and Ctrl+R at the next start brings it back. Started from\n"
+    "the desktop without FILE, it asks for one (see the README).\n"
     "\n";
 const char* const help_end =
     "\n"
@@ -139,9 +140,10 @@ void refuse_unusable_switches() {
         keldar_fatal(1, "the accuracy (/A) must be a finite number of at least 1, such as 1 to 100");
 }
 
-// The end of every run that is not a fatal error: Q, which discards the
-// run's work, or a closed window or a signal, which keep what is unsaved.
-// Returns the exit status: whether the working copy could be deleted.
+// The end of every run that is not a fatal error: Q, which keeps what is
+// unsaved outside the folder, or a closed window or a signal, which keep it
+// in the folder. Returns the exit status: whether the working copy could be
+// deleted.
 int shut_down(bool discarding) {
     closegraph();
     close_working_copy();

@@ -13,6 +13,7 @@
 #include "voice/history.h"
 #include "voice/recording_rate.h"
 #include "voice/replace.h"
+#include "voice/run_ends.h"
 #include "voice/sound_file.h"
 #include "voice/voice_file.h"
 #include "window/popup.h"
@@ -93,6 +94,8 @@ void loadfile() {
     // Load still happens and cannot be undone.
     if (!saved_as.empty()) dos::copy_file(saved_as.c_str(), WORKING_COPY);
     saved_as.clear();
+    // Unsaved work it replaces is kept for Ctrl+R, whatever end the run takes.
+    keep_work_replaced_by_load();
     replace_working_copy({.new_file = SCRATCH_FILE,
                           .delete_tested = false,
                           .reopen_failure = COULD_NOT_OPEN_WORKING_COPY,

@@ -30,9 +30,9 @@ struct replacement_variant {
 };
 
 // Closes main_fptr, hands the working copy to the undo history (or deletes
-// it when it cannot be kept), renames new_file to it, opens it again as
-// main_fptr and redraws the main screen. Every failure on the way ends the
-// program.
+// it when it cannot be kept), whose record then says what comes, renames
+// new_file to it, opens it again as main_fptr and redraws the main screen.
+// Every failure on the way ends the program.
 void replace_working_copy(const replacement_variant& variant);
 
 // Opens the working copy as main_fptr, clears the screen and draws it: the
@@ -41,6 +41,9 @@ void reopen_and_redraw(const std::string& reopen_failure, typed_keys keys = type
 
 // The status line's word that `change` cannot be undone, after the redraw.
 void show_undo_lost(const char* change);
+// The history's notes of where unsaved work is kept, or that it cannot be,
+// each after the redraw.
+void show_keeping_notes();
 
 // Ctrl+Z, Ctrl+Y and Ctrl+R at the command loop: what the history brings
 // back (voice/history.h) is opened and drawn, and "Undone: reverse",
