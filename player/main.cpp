@@ -5,6 +5,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,11 +83,13 @@ constexpr int least_silent_buffers_until_heard = 3;
 constexpr int report_interval_ms = 4;
 
 struct playback {
-    const int16_t* samples = nullptr;
-    std::size_t count = 0;
-    // Samples handed to the device so far; the callback runs on SDL's audio
+    const int16_t* samples = nullptr;  // the whole sound
+    std::size_t channels = 1;
+    uint64_t end = 0;  // the frame after the last played
+    vplay::playing_order order;
+    // The frame the device is handed next; the callback runs on SDL's audio
     // thread while the main thread reports it.
-    std::atomic<std::size_t> next = 0;
+    std::atomic<uint64_t> next = 0;
     int silent_buffers = 0;
     int silent_buffers_until_heard = least_silent_buffers_until_heard;
     SDL_sem* heard = nullptr;
@@ -94,12 +97,28 @@ struct playback {
 
 void SDLCALL fill_device_buffer(void* userdata, Uint8* stream, int length) {
     auto& play = *static_cast<playback*>(userdata);
-    const std::size_t next = play.next.load(std::memory_order_relaxed);
-    const std::size_t wanted = static_cast<std::size_t>(length) / sizeof(int16_t);
-    const std::size_t given = std::min(wanted, play.count - next);
-    if (given > 0) std::memcpy(stream, play.samples + next, given * sizeof(int16_t));
-    std::memset(stream + given * sizeof(int16_t), 0, static_cast<std::size_t>(length) - given * sizeof(int16_t));
-    play.next.store(next + given, std::memory_order_release);
+    vplay::playing_order& order = play.order;
+    uint64_t next = play.next.load(std::memory_order_relaxed);
+    const std::size_t frame_bytes = play.channels * sizeof(int16_t);
+    std::size_t room = static_cast<std::size_t>(length) / frame_bytes;
+    std::size_t given = 0;
+    while (room > 0) {
+        // Up to the loop's end while it is still to be played again.
+        const bool looping = order.loops() && next < order.loop_end && (order.endless || order.repeats > 0);
+        const uint64_t stop = looping ? order.loop_end : play.end;
+        if (next >= stop) break;
+        const std::size_t frames = static_cast<std::size_t>(std::min<uint64_t>(room, stop - next));
+        std::memcpy(stream + given * frame_bytes, play.samples + next * play.channels, frames * frame_bytes);
+        given += frames;
+        room -= frames;
+        next += frames;
+        if (looping && next == order.loop_end) {
+            next = order.loop_start;
+            if (!order.endless) --order.repeats;
+        }
+    }
+    std::memset(stream + given * frame_bytes, 0, static_cast<std::size_t>(length) - given * frame_bytes);
+    play.next.store(next, std::memory_order_release);
     if (given == 0 && play.silent_buffers < play.silent_buffers_until_heard &&
         ++play.silent_buffers == play.silent_buffers_until_heard)
         SDL_SemPost(play.heard);
@@ -115,11 +134,13 @@ Uint16 device_buffer_frames(uint32_t rate_hz) {
 }
 
 // Where the position goes: the descriptor VPLAY_POSITION_FD names, -1 for
-// none. Writes that fail end the reporting, not the sound.
+// none. A reader that has gone (the editor that started the player ended)
+// ends the sound; other writes that fail end the reporting only.
 struct position_report {
     int descriptor = -1;
     uint64_t last = 0;
     bool written = false;
+    bool reader_gone = false;
 
     void write(uint64_t frame) {
         if (descriptor < 0 || (written && frame == last)) return;
@@ -129,9 +150,18 @@ struct position_report {
         ssize_t put;
         do put = ::write(descriptor, line, static_cast<std::size_t>(end - line));
         while (put < 0 && errno == EINTR);
+        if (put < 0 && errno == EPIPE) reader_gone = true;
         if (put < 0 && errno != EAGAIN) descriptor = -1;
         last = frame;
         written = true;
+    }
+
+    // Also while the position stands still: a pipe or socket whose other
+    // end has closed.
+    bool still_read() {
+        pollfd end = {descriptor, POLLOUT, 0};
+        if (descriptor >= 0 && ::poll(&end, 1, 0) > 0 && (end.revents & (POLLERR | POLLHUP))) reader_gone = true;
+        return !reader_gone;
     }
 };
 
@@ -152,26 +182,28 @@ bool position_descriptor(int& descriptor, std::string& error) {
     return true;
 }
 
-// Plays `count` frames of `sound` from frame `first` to the end, reporting
-// the frame reached to `report`; an error text, empty when it was heard.
-std::string play_sound(const voc::voice_sound& sound, const vplay::frame_range& range, position_report& report) {
+// Plays `sound` in `order`, reporting the frame reached to `report`; an
+// error text, empty when it was heard.
+std::string play_sound(const voc::voice_sound& sound, const vplay::playing_order& order, position_report& report) {
     // Stopped with SIGTERM, the player ends at once: SDL would otherwise
     // catch the signal and go on playing.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (with_stderr_silenced([] { return SDL_Init(SDL_INIT_AUDIO); }) != 0)
         return std::string("no sound device: ") + SDL_GetError();
 
-    const auto channels = static_cast<std::size_t>(sound.channels);
     playback play;
-    play.samples = sound.samples.data() + range.first * channels;
-    play.count = range.count * channels;
+    play.samples = sound.samples.data();
+    play.channels = static_cast<std::size_t>(sound.channels);
+    play.order = order;
+    play.next = order.range.first;
+    play.end = order.range.first + order.range.count;
     play.heard = SDL_CreateSemaphore(0);
     if (!play.heard) {
         std::string error = std::string("cannot start playing: ") + SDL_GetError();
         SDL_Quit();
         return error;
     }
-    const auto frame_reached = [&] { return range.first + play.next.load(std::memory_order_acquire) / channels; };
+    const auto frame_reached = [&] { return play.next.load(std::memory_order_acquire); };
     report.write(frame_reached());
 
     SDL_AudioSpec wanted{};
@@ -194,17 +226,22 @@ std::string play_sound(const voc::voice_sound& sound, const vplay::frame_range& 
     } else {
         SDL_PauseAudioDevice(device, 0);
         // Generous, so that only a device that has stopped taking sound
-        // runs into it.
-        const double seconds = static_cast<double>(range.count) / sound.rate_hz;
+        // runs into it; an endless loop plays until the player is stopped.
+        const std::optional<uint64_t> frames = order.frames_heard();
+        const double seconds = frames ? static_cast<double>(*frames) / sound.rate_hz : 0;
         const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(seconds * 2000) + 5000;
         bool heard = false;
-        while (!heard && SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED && SDL_GetTicks64() < deadline) {
+        while (!heard && SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED &&
+               (!frames || SDL_GetTicks64() < deadline) && report.still_read()) {
             heard = SDL_SemWaitTimeout(play.heard, report_interval_ms) == 0;
             report.write(frame_reached());
         }
         // A lost device keeps calling back, so the count alone does not
         // prove the sound was heard.
-        if (!heard || SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED) error = "the sound device stopped playing";
+        if (report.reader_gone)
+            error = "stopped: nothing reads the position any more";
+        else if (!heard || SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED)
+            error = "the sound device stopped playing";
         SDL_CloseAudioDevice(device);
     }
     SDL_DestroySemaphore(play.heard);
@@ -228,15 +265,21 @@ const char* const help_text =
     "  --from=SAMPLE    start at this sample, counted from 0\n"
     "  --samples=COUNT  play at most this many samples\n"
     "\n"
+    "A voice file's loop (a Repeat block and its End-repeat) plays as often as\n"
+    "its count says, for ever when it says so, unless a stretch is asked for:\n"
+    "that plays once.\n"
+    "\n"
     "VPLAY_POSITION_FD=N has it write the position it has handed to the sound\n"
-    "device, a decimal line at each step, to the inherited descriptor N.\n"
+    "device, a decimal line at each step, to the inherited descriptor N; once\n"
+    "nothing reads it any more, the sound stops.\n"
     "SDL_AUDIODRIVER=disk writes the samples to the file SDL_DISKAUDIOFILE\n"
     "names instead of playing them. SIGTERM stops the sound at once.\n";
 
 // `file`, of `size` bytes, read where it stands, never whole: a voice file
-// through the voice reader; any other sound file through the sound library,
-// a file of more than two channels made mono.
-std::optional<voc::voice_sound> read_sound(int file, uint64_t size, std::string& error) {
+// through the voice reader, with its loop; any other sound file through the
+// sound library, a file of more than two channels made mono.
+std::optional<voc::voice_sound> read_sound(int file, uint64_t size, std::string& error,
+                                           std::optional<voc::voice_loop>& loop) {
     if (FILE* stream = ::fdopen(::dup(file), "rb")) {
         sound::sound_read_result other = sound::read_sound_file(stream, voc::default_sample_limit / 2, 2);
         std::fclose(stream);
@@ -248,6 +291,7 @@ std::optional<voc::voice_sound> read_sound(int file, uint64_t size, std::string&
     voc::descriptor_source source(file, size);
     voc::voice_read_result read = voc::read_voice(source);
     error = read.error;
+    loop = read.structure.loop;
     return std::move(read.sound);
 }
 
@@ -267,7 +311,7 @@ int run(int argc, char** argv) {
     const std::string& name = *arguments.file;
     position_report report;
     if (std::string error; !position_descriptor(report.descriptor, error)) return fail(error);
-    // A caller that stops listening to the position does not end the sound.
+    // A reader of the position that has gone is noticed, not a signal's end.
     ::signal(SIGPIPE, SIG_IGN);
 
     uint64_t size = 0;
@@ -275,18 +319,25 @@ int run(int argc, char** argv) {
     const int file = open_regular_file(names::resolve_dos_path(name), size, error);
     if (file < 0) return fail(name + ": " + error);
     std::string read_error;
-    const std::optional<voc::voice_sound> read = read_sound(file, size, read_error);
+    std::optional<voc::voice_loop> loop;
+    const std::optional<voc::voice_sound> read = read_sound(file, size, read_error, loop);
     ::close(file);
     if (!read) return fail(name + ": " + read_error);
     const voc::voice_sound& sound = *read;
+    const vplay::playing_order order = vplay::order_to_play(arguments, sound.frames(), loop);
 
     if (!arguments.quiet) {
-        std::printf("%s for KELDAR\n%s: %u Hz %s, %.2f seconds\n", program_name, name.c_str(),
-                    static_cast<unsigned>(sound.rate_hz), sound.channels == 2 ? "stereo" : "mono", sound.seconds());
+        std::string looped;
+        if (order.loops())
+            looped = order.endless        ? ", its loop played until stopped"
+                     : order.repeats == 0 ? ", its loop played once"
+                                          : ", its loop played " + std::to_string(order.repeats + 1) + " times";
+        std::printf("%s for KELDAR\n%s: %u Hz %s, %.2f seconds%s\n", program_name, name.c_str(),
+                    static_cast<unsigned>(sound.rate_hz), sound.channels == 2 ? "stereo" : "mono", sound.seconds(),
+                    looped.c_str());
         std::fflush(stdout);
     }
-    const vplay::frame_range range = vplay::requested_range(arguments, sound.frames());
-    if (std::string play_error = play_sound(sound, range, report); !play_error.empty()) return fail(play_error);
+    if (std::string play_error = play_sound(sound, order, report); !play_error.empty()) return fail(play_error);
     return 0;
 }
 

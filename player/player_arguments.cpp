@@ -68,4 +68,23 @@ frame_range requested_range(const player_arguments& arguments, uint64_t frames) 
     return range;
 }
 
+std::optional<uint64_t> playing_order::frames_heard() const {
+    if (!loops()) return range.count;
+    if (endless) return std::nullopt;
+    return range.count + repeats * (loop_end - loop_start);
+}
+
+playing_order order_to_play(const player_arguments& arguments, uint64_t frames,
+                            const std::optional<voc::voice_loop>& loop) {
+    playing_order order{.range = requested_range(arguments, frames)};
+    const bool whole = !arguments.from_sample && !arguments.sample_count;
+    if (whole && loop && loop->start < loop->end && loop->end <= frames) {
+        order.loop_start = loop->start;
+        order.loop_end = loop->end;
+        order.endless = loop->count == voc::endless_repeat;
+        order.repeats = loop->count;
+    }
+    return order;
+}
+
 }  // namespace vplay

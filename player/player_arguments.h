@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "voc/voc_format.h"
+#include "voc/voice_structure.h"
 #include "vplay/vplay_interface.h"
 
 namespace vplay {
@@ -38,5 +40,24 @@ struct frame_range {
     uint64_t count = 0;
 };
 frame_range requested_range(const player_arguments& arguments, uint64_t frames);
+
+// What is played: the stretch asked for once, or, when none is asked for,
+// the whole sound with its loop's stretch played as often as the Repeat
+// block says, as a game plays it.
+struct playing_order {
+    frame_range range;
+    // Frames [loop_start, loop_end) played `repeats` times more, or for ever
+    // when `endless`; no loop when they are equal.
+    uint64_t loop_start = 0;
+    uint64_t loop_end = 0;
+    uint32_t repeats = 0;
+    bool endless = false;
+
+    bool loops() const { return loop_end > loop_start; }
+    // The frames heard in all; none for ever.
+    std::optional<uint64_t> frames_heard() const;
+};
+playing_order order_to_play(const player_arguments& arguments, uint64_t frames,
+                            const std::optional<voc::voice_loop>& loop);
 
 }  // namespace vplay

@@ -151,17 +151,24 @@ sf_count_t read_frames(SNDFILE* file, double* chunk, sf_count_t frames) { return
 sf_count_t read_frames(SNDFILE* file, int16_t* chunk, sf_count_t frames) { return sf_readf_short(file, chunk, frames); }
 
 // Every frame into `sound`, as 16-bit samples, more channels than it keeps
-// made one; false when there are more than `frame_limit`.
+// made one. 0 when they were all taken; when there are more than
+// `frame_limit`, how many the file holds, read through only to count them,
+// so that a lower rate at which they fit can be offered.
 template <typename Sample>
-bool read_samples(SNDFILE* file, int channels, std::size_t frame_limit, voc::voice_sound& sound) {
+std::size_t read_samples(SNDFILE* file, int channels, std::size_t frame_limit, voc::voice_sound& sound) {
     const sf_count_t chunk_frames = std::max(1, 8192 / channels);
     std::vector<Sample> chunk(static_cast<std::size_t>(chunk_frames) * static_cast<std::size_t>(channels));
     std::vector<int16_t> frame(static_cast<std::size_t>(channels));
     std::size_t frames = 0;
     for (;;) {
         const sf_count_t got = read_frames(file, chunk.data(), chunk_frames);
-        if (got <= 0) return true;
-        if (static_cast<std::size_t>(got) > frame_limit - frames) return false;
+        if (got <= 0) return 0;
+        if (static_cast<std::size_t>(got) > frame_limit - frames) {
+            frames += static_cast<std::size_t>(got);
+            for (sf_count_t more; (more = read_frames(file, chunk.data(), chunk_frames)) > 0;)
+                frames += static_cast<std::size_t>(more);
+            return frames;
+        }
         frames += static_cast<std::size_t>(got);
         for (sf_count_t f = 0; f < got; ++f) {
             const Sample* from = chunk.data() + f * channels;
@@ -208,11 +215,13 @@ sound_read_result read_opened(SNDFILE* file, const SF_INFO& info, std::size_t fr
     // make large by itself.
     const auto counted = static_cast<std::size_t>(std::clamp<sf_count_t>(info.frames, 0, sf_count_t{1} << 20));
     sound.samples.reserve(std::min(counted, frame_limit) * static_cast<std::size_t>(sound.channels));
-    const bool whole = comes_as_numbers(info.format) ? read_samples<double>(file, channels, frame_limit, sound)
-                                                     : read_samples<int16_t>(file, channels, frame_limit, sound);
-    if (!whole) {
+    const std::size_t beyond = comes_as_numbers(info.format)
+                                   ? read_samples<double>(file, channels, frame_limit, sound)
+                                   : read_samples<int16_t>(file, channels, frame_limit, sound);
+    if (beyond != 0) {
         result.too_long = true;
         result.error = "longer than the " + std::to_string(frame_limit) + " frames the reader takes";
+        result.frames_counted = beyond;
         return result;
     }
     if (sf_error(file) != SF_ERR_NO_ERROR && sound.samples.empty()) {
@@ -275,7 +284,9 @@ std::string sound_format::layout() const { return (coding.empty() ? "" : coding 
 
 std::string sound_format::contents() const { return coding.empty() ? container + " " + layout() : layout(); }
 
-bool sound_format::eight_bit_mono() const { return coding == "8-bit" && channels == 1; }
+bool sound_format::eight_bit() const { return coding == "8-bit"; }
+
+bool sound_format::eight_bit_mono() const { return eight_bit() && channels == 1; }
 
 bool has_sound_file_header(std::span<const uint8_t> head) {
     auto is = [head](std::size_t at, const char* text) {

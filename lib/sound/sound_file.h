@@ -37,6 +37,8 @@ struct sound_format {
     std::string layout() const;
     // The same, but "MP3 stereo" where the codec has no sample size.
     std::string contents() const;
+    // Whether its samples have 8 bits, no more.
+    bool eight_bit() const;
     // Whether it holds nothing more than one 8-bit mono block can.
     bool eight_bit_mono() const;
 };
@@ -51,6 +53,7 @@ struct sound_read_result {
     std::optional<voc::voice_sound> sound;  // absent when it cannot be read
     std::string error;                      // why, when it cannot; one line, no file name
     bool too_long = false;                  // refused for its length alone
+    std::size_t frames_counted = 0;         // too_long: the frames it holds, read through
     sound_format format;                    // when the library opened it
 };
 
@@ -60,8 +63,8 @@ struct sound_read_result {
 bool has_sound_file_header(std::span<const uint8_t> head);
 
 // Reads `file`, the complete contents, or `stream` from its start. A file of
-// more than `frame_limit` frames is refused once the frame that passes the
-// limit is read; the declared length plays no part. `most_channels` (1 or 2):
+// more than `frame_limit` frames is refused, and then read through only to
+// count its frames; the declared length plays no part. `most_channels` (1 or 2):
 // a file with more is made mono.
 sound_read_result read_sound_file(std::span<const uint8_t> file, std::size_t frame_limit, int most_channels);
 sound_read_result read_sound_file(FILE* stream, std::size_t frame_limit, int most_channels);

@@ -19,8 +19,15 @@ enum block_type : uint8_t {
     sound_data = 1,
     sound_continuation = 2,
     silence = 3,
+    marker = 4,
+    text = 5,
+    repeat_start = 6,
+    repeat_end = 7,
     extended = 8,
     typed_sound_data = 9,
 };
+
+// A Repeat block's count: its stretch plays count + 1 times, or for ever.
+inline constexpr uint16_t endless_repeat = 0xffff;
 
 }  // namespace voc

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <string_view>
 
 #include "voc/block_lengths.h"
@@ -73,7 +74,15 @@ uint64_t saturating_sum(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UI
 // format of the sound before, whose decoder carries on.
 //
 // A pass has sound(format, coded), continuation(coded, new_piece) and
-// silence(frames, rate_hz).
+// silence(frames, rate_hz); one that reads the structure too has position(),
+// the frames of the sound so far, and structure(), where the markers, text
+// and repeat blocks go.
+template <typename Pass>
+concept reads_structure = requires(Pass& pass) {
+    { pass.position() } -> std::same_as<uint64_t>;
+    { pass.structure() } -> std::same_as<structure_reader&>;
+};
+
 class block_walk {
 public:
     block_walk(byte_source& file, block_lengths& lengths) : window_(file, 1 << 20), lengths_(lengths) {}
@@ -175,10 +184,42 @@ private:
                 if (body_length < 12) return true;
                 return read_typed_sound(pass, le32(fields.data()), fields[4], fields[5], le16(fields.data() + 6),
                                         part(12, body_length - 12));
+            case marker:
+            case text:
+            case repeat_start:
+            case repeat_end:
+                if constexpr (reads_structure<Pass>) read_structure_block(pass, type, fields, body_start, body_length);
+                return true;
             default:
-                // Markers, text, repeat start and end, and types unknown here.
+                // Types unknown here.
                 return true;
         }
+    }
+
+    // A block too short for its field is left out, as sound blocks are.
+    template <typename Pass>
+    void read_structure_block(Pass& pass, uint8_t type, std::span<const uint8_t> fields, uint64_t body_start,
+                              uint64_t body_length) {
+        structure_reader& structure = pass.structure();
+        const uint64_t position = pass.position();
+        if (type == repeat_end) {
+            structure.repeat_end(position);  // its length, 0, says nothing
+        } else if (type == text) {
+            structure.text(position, text_at(body_start, body_length));
+        } else if (body_length >= 2) {
+            const uint16_t value = static_cast<uint16_t>(le16(fields.data()));
+            if (type == marker)
+                structure.marker(position, value);
+            else
+                structure.repeat(position, value);
+        }
+    }
+
+    // A text block's text: up to its 0, or all of it when it has none.
+    std::string text_at(uint64_t body_start, uint64_t body_length) {
+        const std::span<const uint8_t> body = window_.at(body_start, static_cast<std::size_t>(body_length));
+        const std::span<const uint8_t> text = body.first(std::min<std::size_t>(body.size(), body_length));
+        return {text.begin(), std::find(text.begin(), text.end(), 0)};
     }
 
     template <typename Pass>
@@ -357,7 +398,10 @@ public:
     }
     void silence(uint64_t frames, uint32_t rate_hz) {
         end_piece();
-        for (uint64_t left = frames_at_rate(frames, rate_hz, rate_hz_) * channels_; left > 0;) {
+        const uint64_t out_frames = frames_at_rate(frames, rate_hz, rate_hz_);
+        if (out_frames > 0) structure_.silence(finished_frames_, out_frames);  // a faster one may make none
+        finished_frames_ += out_frames;
+        for (uint64_t left = out_frames * channels_; left > 0;) {
             const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(left, output_chunk));
             out_.insert(out_.end(), count, 0);
             left -= count;
@@ -370,6 +414,12 @@ public:
         flush();
     }
 
+    // The frames put out so far, and those the piece's frames so far make.
+    uint64_t position() const {
+        return finished_frames_ + (open_ ? frames_at_rate(complete_frames(), format_.rate_hz, rate_hz_) : 0);
+    }
+    structure_reader& structure() { return structure_; }
+
 private:
     static constexpr std::size_t coded_chunk = std::size_t{1} << 18;
     static constexpr std::size_t output_chunk = std::size_t{1} << 16;
@@ -381,6 +431,7 @@ private:
         open_ = false;
         const uint64_t frames = complete_frames();
         const uint64_t out_frames = frames_at_rate(frames, format_.rate_hz, rate_hz_);
+        finished_frames_ += out_frames;
         for (; next_out_ < out_frames; ++next_out_) {
             const uint64_t position = next_out_ * format_.rate_hz;
             const uint64_t before = std::min<uint64_t>(position / rate_hz_, frames - 1);
@@ -539,13 +590,15 @@ private:
     uint64_t in_first_ = 0;
     uint64_t next_out_ = 0;  // the piece's next output frame
     std::vector<int16_t> out_;
+    uint64_t finished_frames_ = 0;  // of the pieces ended
+    structure_reader structure_;
 };
 
 // The whole sound in memory.
 class vector_sink final : public sound_sink {
 public:
     explicit vector_sink(voice_sound& sound) : sound_(sound) {}
-    void start(uint32_t rate_hz, int channels, uint64_t frames) override {
+    void start(uint32_t rate_hz, int channels, uint64_t frames, int) override {
         sound_.rate_hz = rate_hz;
         sound_.channels = channels;
         sound_.samples.reserve(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
@@ -635,12 +688,15 @@ voice_read_result decode_voice(byte_source& file, sound_sink& sink, std::size_t 
         return result;
     }
     result.summary = found.summary;
-    sink.start(rate_hz, channels, frames);
+    const bool sixteen_bits = std::any_of(found.formats_seen.begin(), found.formats_seen.end(),
+                                          [](const auto& seen) { return decoded_bytes_per_sample(seen.first) == 2; });
+    sink.start(rate_hz, channels, frames, sixteen_bits ? 16 : 8);
     if (frames == 0) return result;  // nothing to decode
     block_walk walk(file, lengths);
     renderer render(walk.window(), rate_hz, channels, sink);
     if (std::string error = walk.run(render); !error.empty()) return failed(walk, error, frames);
     render.finish();
+    result.structure = render.structure().finish();
     return result;
 }
 

@@ -5,11 +5,12 @@
 // continuation), 3 (silence), 8 (extended: stereo and the 16-bit time
 // constant for the following type 1), 9 (any sample coding, mono or
 // stereo); packed and companded samples are decoded (voice_codecs.h).
-// Markers, text, repeat blocks and unknown types are skipped by their
-// length; the blocks between a repeat start and its end play once, so a
-// repeat count (endless included) cannot stretch the sound. Reading stops at
-// a terminator block or at the end of the file, and a block that runs past
-// the end contributes what is there.
+// Markers, text, repeat blocks and unknown types add no sound: the blocks
+// between a repeat start and its end are read once, so a repeat count
+// (endless included) cannot stretch the sound. The markers, text, loop and
+// silences come back beside it as the sound's structure (voice_structure.h).
+// Reading stops at a terminator block or at the end of the file, and a block
+// that runs past the end contributes what is there.
 //
 // One sound plays at one rate, so when blocks differ, everything is brought
 // to the highest rate and the largest channel count among the sound blocks:
@@ -38,6 +39,7 @@
 
 #include "voc/byte_source.h"
 #include "voc/voc_format.h"
+#include "voc/voice_structure.h"
 
 namespace voc {
 
@@ -80,6 +82,7 @@ struct voice_read_result {
     bool unreadable = false;           // the source could not give the file's bytes
     uint64_t frames = 0;               // the whole sound's at its one rate, a refused one's too
     voice_file_summary summary;        // when it could be read
+    voice_structure structure;         // of a sound decoded, at its frames
 };
 
 // Decodes the voice file `file`. A file that would decode to more than
@@ -95,7 +98,9 @@ class sound_sink {
 public:
     virtual ~sound_sink() = default;
     // The sound's format and its length, before any of its samples.
-    virtual void start(uint32_t rate_hz, int channels, uint64_t frames) = 0;
+    // `sample_bits`: 16 when a sound block's samples decode to 16 bits, else
+    // 8, though the samples come in 16 bits either way.
+    virtual void start(uint32_t rate_hz, int channels, uint64_t frames, int sample_bits) = 0;
     // The next whole frames, interleaved, left first.
     virtual void take(std::span<const int16_t> samples) = 0;
 };

@@ -14,3 +14,7 @@ void change_to_home_folder();
 // the status line says about it, or "" when the folder can be written or
 // no folder of its own can be made.
 std::string leave_unwritable_folder(std::string* file);
+
+// Why the current folder cannot be worked in (the editor keeps its working
+// copy there), or "" when it can be written.
+std::string unwritable_folder_reason();

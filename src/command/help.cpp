@@ -26,12 +26,12 @@ void show_keys(const char* const (&pieces)[8]) {
 constexpr help_line more_key_lines[] = {
     {nullptr, "On the main screen"},
     {"H", "hear the recording through VPLAY.EXE"},
-    {"Q", "quit; unsaved work goes, your files stay"},
+    {"Q", "quit; your files stay, unsaved work waits for Ctrl+R"},
     {"F2", "a window of these keys"},
     {"Ctrl+Z", "undo the last change to the recording"},
     {"Ctrl+Y", "redo what was undone"},
-    {"Ctrl+R", "bring back unsaved work an end other than Q kept"},
-    {"E", "effects: D DC offset, N normalise, I fade in, O fade out"},
+    {"Ctrl+R", "bring back unsaved work: other ends' first, then Q's"},
+    {"E", "effects: D, N, I and O fades, V volume ramp, C crossfade"},
     {"N", "resample to a rate in Hz, at the nearest byte's rate"},
     {"S", "to a name ending in .WAV: saves an 8-bit mono WAV"},
     {"Space", "play from C's marker to the end of the view"},
@@ -44,7 +44,9 @@ constexpr help_line more_key_lines[] = {
     {"Esc", "cut a drawing, a reverse, a filter, an effect or N short"},
     {nullptr, "While marking with C or P"},
     {"H", "play the box, or one second from the marker"},
-    {"Z", "the marker to the nearest zero crossing"},
+    {"Z", "the marker to the nearest crossing of the mean level"},
+    {"G", "the marker to a sample number or a time: 1.25s, 0:01.250"},
+    {"E K", "C's end phase: effects on the box; keep only the box"},
     {"Left Right", "zoomed: a sample a press; past the edge it scrolls"},
     {nullptr, "While Space, V or H in marking plays"},
     {"Space/Esc", "stop it at once"},
@@ -58,6 +60,7 @@ constexpr help_line more_key_lines[] = {
     {nullptr, "Switches after the file name (keldar FILE /S2 /A4)"},
     {"/Sn", "vertical scale factor (default 1; .0001 to 10)"},
     {"/An", "accuracy: samples per plotted step (default 10; 1-100)"},
+    {"/D", "dither sound of more than 8 bits as it becomes 8-bit"},
 };
 
 // The window fills the screen above the status line; each line is 12

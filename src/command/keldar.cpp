@@ -28,6 +28,7 @@
 #include "edit/resample.h"
 #include "edit/reverse.h"
 #include "edit/sampling.h"
+#include "edit/selection.h"
 #include "edit/zoom.h"
 #include "files/directory.h"
 #include "files/load_save.h"
@@ -79,7 +80,7 @@ void print_usage() {
 // missing file name shows. The keys and switches F1 does not list come from
 // F2's table, between the two parts.
 const char* const help_intro =
-    "Usage: keldar FILE [/Sn] [/An]\n"
+    "Usage: keldar FILE [/Sn] [/An] [/D]\n"
     "       keldar --batch [-j N] [--dry-run] SCRIPT FILE...\n"
     "       keldar --help | -h | --version\n"
     "\n"
@@ -89,10 +90,11 @@ const char* const help_intro =
     "converted to 8-bit mono at the nearest voice-file rate. FILE gets .VOC\n"
     "when it holds no dot and is looked up as typed, then in any case; the\n"
     "screen shows it upper-cased. It changes only when you save over it:\n"
-    "KELDAR works on a copy, KDSUB.VOC, in the current directory. Only Q\n"
-    "discards unsaved work: any other end keeps it in KDUNDO.$$$, and Ctrl+R\n"
-    "at the next start brings it back. Started from the desktop without FILE,\n"
-    "it asks for one (see the README).\n"
+    "KELDAR works on a copy, KDSUB.VOC, in the current directory. No end\n"
+    "loses unsaved work: Q keeps it outside the folder, in\n"
+    "$XDG_STATE_HOME/keldar/KDQUIT.$$$ (the newest 8), any other end in\n"
+    "KDUNDO.$$$, and Ctrl+R at the next start brings it back. Started from\n"
+    "the desktop without FILE, it asks for one (see the README).\n"
     "\n";
 const char* const help_end =
     "\n"
@@ -138,10 +140,13 @@ double switch_value(const char* text) {
 }
 
 // One switch argument: its second character names it, whatever the first
-// is; S and A take the number that follows, other letters are ignored.
-void parse_switch(const char* argument) {
+// is; S and A take the number that follows, D asks for dither, other letters
+// are ignored. A `third` switch, which the DOS program ignored, can only be D.
+void parse_switch(const char* argument, bool third = false) {
     if (argument[0] == '\0' || argument[1] == '\0') return;
     int letter = std::toupper(static_cast<unsigned char>(argument[1]));
+    if (letter == 'D') dither_conversions = true;
+    if (third) return;
     if (letter == 'S') height_scale = static_cast<float>(switch_value(argument + 2));
     if (letter == 'A') accuracy = static_cast<float>(switch_value(argument + 2));
 }
@@ -154,9 +159,10 @@ void refuse_unusable_switches() {
         keldar_fatal(1, "the accuracy (/A) must be a finite number of at least 1, such as 1 to 100");
 }
 
-// The end of every run that is not a fatal error: Q, which discards the
-// run's work, or a closed window or a signal, which keep what is unsaved.
-// Returns the exit status: whether the working copy could be deleted.
+// The end of every run that is not a fatal error: Q, which keeps what is
+// unsaved outside the folder, or a closed window or a signal, which keep it
+// in the folder. Returns the exit status: whether the working copy could be
+// deleted.
 int shut_down(bool discarding) {
     closegraph();
     close_working_copy();
@@ -189,7 +195,7 @@ void start_folder_history() {
 
 // Once the recording is taken, or none is named: what earlier runs left can go.
 void tidy_folder() {
-    dos::remove_stale_temporaries();
+    dos::remove_own_leftovers();
     tidy_history();
 }
 
@@ -248,8 +254,8 @@ int command_loop() {
         switch (key) {
             case KEY_EXTENDED: extended = getch(); break;
             case 'H': on_working_copy([] { play(WORKING_COPY); }); break;
-            case ' ': on_working_copy([] { hear(hearing::from_marker, cut_x1); }); break;
-            case 'V': on_working_copy([] { hear(hearing::view, cut_x1); }); break;
+            case ' ': on_working_copy([] { hear(hearing::from_marker, marked_position(mark::start)); }); break;
+            case 'V': on_working_copy([] { hear(hearing::view, marked_position(mark::start)); }); break;
             case 'R': on_working_copy(reversefile); break;
             case 'F': on_working_copy(filter); break;
             case 'E': on_working_copy(effects); break;
@@ -325,6 +331,7 @@ std::optional<int> read_command_line(int argc, char** argv, start_up* start) {
     start->typed_name = first;
     if (argc > 2) parse_switch(argv[2]);
     if (argc > 3) parse_switch(argv[3]);
+    if (argc > 4) parse_switch(argv[4], true);
     return std::nullopt;
 }
 
@@ -352,6 +359,14 @@ void hold_folder(start_up* start) {
                          "kept out",
                          std::strerror(errno));
     }
+    // From a terminal, a folder that cannot be written would end the run
+    // later with the DOS program's misleading "Memory full?".
+    if (start->names_file && !start->desktop)
+        if (const std::string reason = unwritable_folder_reason(); !reason.empty())
+            keldar_fatal(1,
+                         "cannot work in %s (the editor keeps its working copy beside the recording; start it in a "
+                         "folder you can write, or from the desktop)",
+                         reason.c_str());
 }
 
 // The screen, with the signals the editor answers. False when there is
@@ -393,6 +408,7 @@ void start_without_file(const std::string& folder_note) {
 admitted_file admit_named_file(const file_names& names) {
     filename = names.dos;
     admitted_file admitted = admit_file(names.opened, names.shown, taken_as::recording);
+    admit_at_fitting_rate(&admitted, names.opened, names.shown);
     switch (admitted.verdict) {
         case admission::unopened:
             fatal(1, "\n\rCould not find %s\n\rEnter the correct full name again.\n\r",
@@ -428,10 +444,11 @@ void make_working_copy(admitted_file& admitted, const std::string& source) {
 void draw_first_screen(const admitted_file& admitted, const std::string& folder_note) {
     draw_sound();
     remember_opened_rate(admitted.rate_hz);
+    // Keys typed during the first drawing go, as they always did; one that
+    // ends the note is acted on.
+    while (kbhit()) getch();
     if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
     show_folder_note(folder_note);
-    // Keys typed while it drew are not taken as commands.
-    while (kbhit()) getch();
     offer_kept_recording();
 }
 
@@ -463,13 +480,15 @@ int edit(start_up& start) {
     make_working_copy(admitted, names.opened);
     // A batch's dry run stops once its file is taken in as a run takes it.
     if (batch_admission_only()) batch_report_admitted(note);
-    batch_report_start(history_unsaved);
+    batch_report_start(has_unsaved_work);
     draw_first_screen(admitted, start.folder_note);
     return command_loop();
 }
 
 // A batch's run: `keldar FILE` for one of its files, without switches.
 int edit_file(const std::string& name) {
+    // The user's files are only read: what a run leaves unsaved goes with it.
+    keep_unsaved_work_at_ends(false);
     start_up start;
     start.names_file = true;
     start.typed_name = name;
@@ -479,6 +498,7 @@ int edit_file(const std::string& name) {
 }  // namespace
 
 int keldar_main(int argc, char** argv) {
+    console_connect_display();
     if (argc > 1 && std::string(argv[1]) == BATCH_OPTION)
         return batch_main(std::vector<std::string>(argv + 2, argv + argc), edit_file);
     start_up start;

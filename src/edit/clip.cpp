@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "edit/marker.h"
-#include "edit/zoom.h"
+#include "edit/marking_rows.h"
+#include "edit/selection.h"
 #include "files/load_save.h"
 #include "files/play.h"
 #include "files/wav_file.h"
@@ -17,7 +17,6 @@
 #include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/replace.h"
-#include "voice/view.h"
 #include "voice/voice_file.h"
 #include "window/grwindow.h"
 #include "window/status_line.h"
@@ -62,7 +61,7 @@ void save_clip() {
     clear_status_line();
     setcolor(stdscr.text_color);
     outtextxy(STATUS_X, STATUS_Y, "Enter filename or hit ENTER to abort [.VOC] : ");
-    cutname = window_input(stdscr, STATUS_ENTRY_X, STATUS_Y, 12);
+    cutname = window_input(stdscr, STATUS_ENTRY_X, STATUS_Y, LONGEST_TYPED_NAME, STATUS_ENTRY_WIDTH);
     if (cutname.empty()) {
         clear_status_line();
         return;
@@ -92,7 +91,7 @@ void save_clip() {
     clear_status_line();
 }
 
-void remove_clip(int32_t start, int32_t end) {
+void remove_clip(int64_t start, int64_t end) {
     clear_status_line();
     setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, "Now removing boxed section...");
@@ -107,7 +106,7 @@ void remove_clip(int32_t start, int32_t end) {
     // The samples strictly inside the box go; its edges and the last byte,
     // the terminator, stay.
     const int64_t terminator = samples_in(working_copy_size());
-    const int64_t gone_from = std::max<int64_t>(static_cast<int64_t>(start) + 1, 0);
+    const int64_t gone_from = std::max<int64_t>(start + 1, 0);
     const int64_t gone_to = std::min<int64_t>(end, terminator);
     std::fseek(main_fptr, HEADER_SIZE, SEEK_SET);
     bool taken = true;
@@ -127,7 +126,7 @@ void remove_clip(int32_t start, int32_t end) {
 
     // The redraw wiped the box that cut will take away once more.
     setwritemode(XOR_PUT);
-    rectangle(cut_x1, MARK_TOP, cut_x2, MARK_BOTTOM);
+    rectangle(cut_x1(), MARK_TOP, cut_x2(), MARK_BOTTOM);
     clear_status_line();
 }
 
@@ -159,15 +158,13 @@ bool close_scratch_file(FILE* scratch, bool every_byte_taken) {
     return false;
 }
 
-void savetmpclip() {
+void savetmpclip(int64_t start, int64_t end) {
     FILE* clip = dos::create_own_file(CLIP_FILE, dos::read_only_file::kept);
     if (!clip) {
         show_status_error("Error opening clip file.    Hit any key to continue.");
         return;
     }
-    const int32_t start = static_cast<int32_t>(marker_position());
     std::fseek(main_fptr, HEADER_SIZE + static_cast<long>(start), SEEK_SET);
-    const int32_t end = column_position(shown_view, cut_x2);
 
     write_new_header(clip);
     // Past the end of the working copy the clip goes on with zeros.

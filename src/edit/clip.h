@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 
-// Copies the positions of cut_x1 to cut_x2 into the clip file and runs the
-// clip menu. Expects the box on the screen, drawn once in exclusive-or mode,
-// and leaves it so, in the colour then current: after a Remove, which
-// redraws the screen, it is drawn afresh.
-void savetmpclip();
+// Copies the samples from `start` to `end`, both included, into the clip
+// file and runs the clip menu. Expects the box on the screen, drawn once in
+// exclusive-or mode, and leaves it so, in the colour then current: after a
+// Remove, which redraws the screen, it is drawn afresh.
+void savetmpclip(int64_t start, int64_t end);
 
 // Starts a new voice file with sound_header; a header the disk does not take
 // ends the program.

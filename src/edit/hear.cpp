@@ -51,15 +51,15 @@ void draw_playhead(int column) {
 
 }  // namespace
 
-sample_stretch stretch_to_hear(const sound_view& view, int64_t samples, uint32_t rate_hz, hearing what, int marker,
-                               int box_end) {
+sample_stretch stretch_to_hear(const sound_view& view, int64_t samples, uint32_t rate_hz, hearing what, int64_t marker,
+                               int64_t box_end) {
     const int64_t view_end = std::min<int64_t>(samples, column_position(view, getmaxx()));
-    int64_t first = column_position(view, marker);
+    int64_t first = marker;
     int64_t end = view_end;
     switch (what) {
         case hearing::from_marker: break;
         case hearing::view: first = view.first_sample; break;
-        case hearing::box: end = static_cast<int64_t>(column_position(view, box_end)) + 1; break;
+        case hearing::box: end = box_end + 1; break;
         case hearing::second_from_marker: end = first + rate_hz; break;
     }
     first = std::clamp<int64_t>(first, 0, samples);
@@ -67,7 +67,7 @@ sample_stretch stretch_to_hear(const sound_view& view, int64_t samples, uint32_t
     return {.first = first, .count = end - first};
 }
 
-void hear(hearing what, int16_t marker, int16_t box_end) {
+void hear(hearing what, int64_t marker, int64_t box_end) {
     const sample_stretch stretch =
         stretch_to_hear(shown_view, samples_in(working_copy_size()),
                         voc::byte_time_constant_rate(sound_header[TIME_CONSTANT_AT]), what, marker, box_end);

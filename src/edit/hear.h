@@ -22,14 +22,14 @@ struct sample_stretch {
 };
 
 // The stretch `what` stands for on `view`, in a recording of `samples`
-// samples played at `rate_hz`: the marker at column `marker`, the box from
-// `marker` to `box_end`. The end of the view is the position of the
-// screen's right edge; everything is cut to the recording.
-sample_stretch stretch_to_hear(const sound_view& view, int64_t samples, uint32_t rate_hz, hearing what, int marker,
-                               int box_end = 0);
+// samples played at `rate_hz`: the marker on sample `marker`, the box from
+// there to `box_end`. The end of the view is the position of the screen's
+// right edge; everything is cut to the recording.
+sample_stretch stretch_to_hear(const sound_view& view, int64_t samples, uint32_t rate_hz, hearing what, int64_t marker,
+                               int64_t box_end = 0);
 
-// Plays the stretch `what` asks for on the screen as it is drawn, with C's
-// marker at `marker` and, for the box, its end at `box_end`. Space or Esc
-// stops it; afterwards the screen, the status line, the colour and the
-// write mode are as they were.
-void hear(hearing what, int16_t marker, int16_t box_end = 0);
+// Plays the stretch `what` asks for on the screen as it is drawn, the
+// marker and the box's end on the samples given. Space or Esc stops it;
+// afterwards the screen, the status line, the colour and the write mode are
+// as they were.
+void hear(hearing what, int64_t marker, int64_t box_end = 0);

@@ -4,8 +4,11 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "edit/go_to.h"
 #include "edit/hear.h"
 #include "edit/zoom.h"
 #include "platform/base/numeric.h"
@@ -19,14 +22,19 @@
 #include "voice/replace.h"
 #include "voice/view.h"
 #include "voice/voice_file.h"
+#include "window/grwindow.h"
 #include "window/status_line.h"
+#include "window/text_entry.h"
 
 namespace {
 
 // Drawn twice in exclusive-or mode, the line leaves the screen as it was.
-void draw_marker_line(int16_t column) { line(column, MARK_TOP, column, MARK_BOTTOM); }
+void draw_marker_line(mark which) {
+    const int column = marked_column(which);
+    line(column, MARK_TOP, column, MARK_BOTTOM);
+}
 
-void hear_second_from(int16_t column) { hear(hearing::second_from_marker, column); }
+void hear_second_from(mark which) { hear(hearing::second_from_marker, marked_position(which)); }
 
 }  // namespace
 
@@ -65,6 +73,9 @@ marking_key read_marking_key(int* clicked) {
         case 'Q': return marking_key::quit;
         case 'H': return marking_key::hear;
         case 'Z': return marking_key::zero_crossing;
+        case 'G': return marking_key::go_to;
+        case 'E': return marking_key::effects;
+        case 'K': return marking_key::crop;
         case ' ': return marking_key::mark;
         default: return marking_key::other;
     }
@@ -83,62 +94,112 @@ void change_key_rate(int& step, const char* prompt) {
 
 namespace {
 
-// Where an arrow press takes the figure at `column`, `direction` 1 to the
-// right and -1 to the left. In the whole view columns move by `step` within
-// the DOS limits, as they always did. A zoomed view of 2 columns a sample or
-// more moves by one sample (five at the fast rate), a wider one by `step`
-// columns; a figure that would pass its edge scrolls it, drawing the screen
-// anew with `prompt` on the status line.
-int16_t moved_column(int16_t column, const int16_t& leftmost, int step, int direction, const char* prompt) {
+// The prompt written again after a scroll has drawn the screen anew.
+void after_scroll(const char* prompt) {
+    setcolor(YELLOW);
+    outtextxy(STATUS_X, STATUS_Y, prompt);
+    setwritemode(XOR_PUT);
+}
+
+bool within_screen(mark which, int column) { return column >= leftmost_column(which) && column <= rightmost_column(); }
+
+// An arrow press, `direction` 1 to the right and -1 to the left. In the
+// whole view the mark moves by `step` columns within its bounds, as it
+// always did. A zoomed view of 2 columns a sample or more moves it by one
+// sample (five at the fast rate) from the one its line stands on, a wider
+// one by `step` columns; past the view's edge the view scrolls.
+void move_by_arrow(mark which, int step, int direction, const char* prompt) {
+    const int column = marked_column(which);
     if (!shown_span.zoomed) {
-        if (direction > 0) return column + step < getmaxx() ? static_cast<int16_t>(column + step) : column;
-        return column - step >= leftmost ? static_cast<int16_t>(column - step) : column;
+        const int wanted = column + direction * step;
+        if (direction > 0 ? wanted < getmaxx() : wanted >= leftmost_column(which)) mark_at_column(which, wanted);
+        return;
     }
     int64_t target;
     int wanted;
     if (samples_per_column(shown_view) <= 0.5) {
-        target = column_position(shown_view, column) + direction * (step / SLOW_STEP);
+        target = position_at_column(column) + direction * (step / SLOW_STEP);
         wanted = first_column_of(shown_view, target);
     } else {
         wanted = column + direction * step;
-        target = column_position(shown_view, wanted);
+        target = position_at_column(wanted);
     }
-    if (wanted >= leftmost && wanted < getmaxx()) return static_cast<int16_t>(wanted);
-    if (!scroll_to_show(target)) return column;
-    setcolor(YELLOW);
-    outtextxy(STATUS_X, STATUS_Y, prompt);
-    setwritemode(XOR_PUT);
-    return static_cast<int16_t>(std::clamp<int>(first_column_of(shown_view, target), leftmost, getmaxx() - 1));
+    if (within_screen(which, wanted)) {
+        mark_at_column(which, wanted);
+        return;
+    }
+    if (!scroll_to_show(target)) return;
+    after_scroll(prompt);
+    mark_at_column(which, within_bounds(which, first_column_of(shown_view, target)));
 }
 
-// Z: the figure moved to the zero crossing nearest the sample it stands at,
-// the view scrolled where it does not show it; it stays where it is when
-// there is none or its column would pass the DOS limits of the whole view.
-int16_t zero_crossing_column(int16_t column, const int16_t& leftmost, const char* prompt) {
-    const int64_t count = std::max<int64_t>(samples_in(working_copy_size()), 0);
-    std::vector<uint8_t> samples(static_cast<size_t>(count));
+int64_t recording_samples() { return std::max<int64_t>(samples_in(working_copy_size()), 0); }
+
+// Z: the mark moved to the crossing of the mean level nearest the sample its
+// line stands on, the view scrolled where it does not show it; it stays
+// where it is when there is none or its column would pass the bounds of
+// the whole view.
+void move_to_zero_crossing(mark which, const char* prompt) {
+    std::vector<uint8_t> samples(static_cast<size_t>(recording_samples()));
     std::fseek(main_fptr, HEADER_SIZE, SEEK_SET);
     samples.resize(std::fread(samples.data(), 1, samples.size(), main_fptr));
-    const int64_t crossing = nearest_zero_crossing(samples.data(), static_cast<int64_t>(samples.size()),
-                                                   column_position(shown_view, column));
-    if (crossing < 0) return column;
-    int wanted = first_column_of(shown_view, crossing);
-    if (column_position(shown_view, wanted) != crossing || wanted < leftmost || wanted >= getmaxx()) {
-        if (!scroll_to_show(crossing)) return wanted >= leftmost && wanted < getmaxx() ? wanted : column;
-        setcolor(YELLOW);
-        outtextxy(STATUS_X, STATUS_Y, prompt);
-        setwritemode(XOR_PUT);
-        wanted = std::clamp<int>(first_column_of(shown_view, crossing), leftmost, getmaxx() - 1);
+    const auto count = static_cast<int64_t>(samples.size());
+    const int64_t crossing = nearest_crossing(samples.data(), count, position_at_column(marked_column(which)),
+                                              mean_level(samples.data(), count));
+    if (crossing < 0) return;
+    const int wanted = first_column_of(shown_view, crossing);
+    if (position_at_column(wanted) == crossing && within_screen(which, wanted)) {
+        mark_at_column(which, wanted);
+    } else if (scroll_to_show(crossing)) {
+        after_scroll(prompt);
+        mark_at_column(which, within_bounds(which, first_column_of(shown_view, crossing)));
+    } else if (within_screen(which, wanted)) {
+        mark_at_column(which, wanted);
     }
-    return static_cast<int16_t>(wanted);
+}
+
+constexpr const char* GO_TO_PROMPT = "Go to sample or time : ";
+// Room for "0:01.250" and sample numbers with room to spare.
+constexpr uint16_t GO_TO_CHARACTERS = 16;
+
+// G: the mark put on the sample typed, the view scrolled where it does not
+// show it. Enter alone goes back to marking; what names no sample of the
+// recording, or one left of the box's start in C's end phase, rings the
+// bell and moves nothing.
+void go_to_typed(mark which, const char* prompt) {
+    clear_status_line();
+    setcolor(stdscr.text_color);
+    outtextxy(STATUS_X, STATUS_Y, GO_TO_PROMPT);
+    const std::string entry = window_input(stdscr, STATUS_ENTRY_X, STATUS_Y, GO_TO_CHARACTERS);
+    clear_status_line();
+    setcolor(YELLOW);
+    outtextxy(STATUS_X, STATUS_Y, prompt);
+    if (entry.empty()) return;
+    const std::optional<int64_t> position = typed_position(entry, sound_header[TIME_CONSTANT_AT]);
+    if (!position || *position >= recording_samples() ||
+        (which == mark::end && *position < marked_position(mark::start))) {
+        dos::printf("\a");
+        return;
+    }
+    const bool shown = !shown_span.zoomed || (*position >= shown_span.first_sample &&
+                                              *position < shown_span.first_sample + shown_span.samples);
+    if (!shown && scroll_to_show(*position)) after_scroll(prompt);
+    mark_at_position(which, *position);
 }
 
 }  // namespace
 
-int64_t nearest_zero_crossing(const uint8_t* samples, int64_t count, int64_t position) {
-    const auto crosses = [samples](int64_t i) {
-        if (samples[i] == 128) return true;
-        return i > 0 && (samples[i - 1] < 128) != (samples[i] < 128) && samples[i - 1] != 128;
+int mean_level(const uint8_t* samples, int64_t count) {
+    if (count <= 0) return 128;
+    uint64_t sum = 0;
+    for (int64_t i = 0; i < count; ++i) sum += samples[i];
+    return static_cast<int>((2 * sum + static_cast<uint64_t>(count)) / (2 * static_cast<uint64_t>(count)));
+}
+
+int64_t nearest_crossing(const uint8_t* samples, int64_t count, int64_t position, int level) {
+    const auto crosses = [samples, level](int64_t i) {
+        if (samples[i] == level) return true;
+        return i > 0 && (samples[i - 1] < level) != (samples[i] < level) && samples[i - 1] != level;
     };
     position = std::clamp<int64_t>(position, 0, count - 1);
     for (int64_t distance = 0; distance < count; ++distance) {
@@ -149,41 +210,46 @@ int64_t nearest_zero_crossing(const uint8_t* samples, int64_t count, int64_t pos
     return -1;
 }
 
-bool move_marker(int16_t& column, const int16_t& leftmost, const char* prompt, int& step, marking_figure draw,
-                 marking_figure hear, marking_figure show_where, bool click_marks) {
+marking_end move_marker(mark which, const char* prompt, int& step, marking_figure draw, marking_figure hear,
+                        marking_figure show_where, bool click_marks) {
     for (;;) {
-        const int16_t drawn = column;
-        draw(drawn);
-        show_where(drawn);
+        draw(which);
+        show_where(which);
         int clicked = 0;
         const marking_key key = read_marking_key(&clicked);
-        if (key == marking_key::hear) hear(column);
-        // Taken away before the marker moves: a move may draw the screen anew.
-        draw(drawn);
+        if (key == marking_key::hear) hear(which);
+        // Taken away before the mark moves: a move may draw the screen anew.
+        draw(which);
         switch (key) {
             case marking_key::rate: change_key_rate(step, prompt); break;
-            case marking_key::quit: clear_status_line(); return false;
-            case marking_key::right: column = moved_column(column, leftmost, step, 1, prompt); break;
-            case marking_key::left: column = moved_column(column, leftmost, step, -1, prompt); break;
-            case marking_key::zero_crossing: column = zero_crossing_column(column, leftmost, prompt); break;
+            case marking_key::quit: clear_status_line(); return marking_end::quit;
+            case marking_key::right: move_by_arrow(which, step, 1, prompt); break;
+            case marking_key::left: move_by_arrow(which, step, -1, prompt); break;
+            case marking_key::zero_crossing: move_to_zero_crossing(which, prompt); break;
+            case marking_key::go_to: go_to_typed(which, prompt); break;
             case marking_key::place:
-                column = static_cast<int16_t>(std::clamp<int>(clicked, leftmost, getmaxx() - 1));
-                if (click_marks) return true;
+                mark_at_column(which, within_bounds(which, clicked));
+                if (click_marks) return marking_end::marked;
                 break;
+            case marking_key::effects:
+                if (which == mark::end) return marking_end::effects;
+                break;
+            case marking_key::crop:
+                if (which == mark::end) return marking_end::crop;
+                break;
+            case marking_key::mark: return marking_end::marked;
             case marking_key::hear:
-            case marking_key::mark:
             case marking_key::other: break;
         }
-        if (key == marking_key::mark) return true;
     }
 }
 
-bool mark_column(int16_t& column, const char* prompt, int& step, marking_figure show_where) {
+bool mark_line(mark which, const char* prompt, int& step, marking_figure show_where) {
     // Written over whatever the status line holds.
     setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, prompt);
     setwritemode(XOR_PUT);
     step = SLOW_STEP;
-    // The line stays within columns 1 to getmaxx() - 1.
-    return move_marker(column, 1, prompt, step, draw_marker_line, hear_second_from, show_where, false);
+    return move_marker(which, prompt, step, draw_marker_line, hear_second_from, show_where, false) ==
+           marking_end::marked;
 }

@@ -7,12 +7,17 @@
 #include <cstdint>
 
 #include "edit/marking_rows.h"
+#include "edit/selection.h"
 #include "platform/display/mouse.h"
 
-// The zero crossing nearest `position` among `count` samples: the first
-// sample at 128, or on the other side of 128 from the one before it; the
-// earlier of two as near. -1 when there is none.
-int64_t nearest_zero_crossing(const uint8_t* samples, int64_t count, int64_t position);
+// The crossing of `level` nearest `position` among `count` samples: the
+// first sample at `level`, or on the other side of it from the one before
+// it; the earlier of two as near. -1 when there is none.
+int64_t nearest_crossing(const uint8_t* samples, int64_t count, int64_t position, int level);
+
+// The level Z crosses: the mean of the `count` samples, rounded, halves up;
+// 128 for none, so that a DC offset does not hide the crossings.
+int mean_level(const uint8_t* samples, int64_t count);
 
 // Columns per arrow key.
 constexpr int SLOW_STEP = 2;
@@ -23,21 +28,28 @@ constexpr int FAST_STEP = 10;
 bool on_waveform(const mouse_action& action);
 
 // What a key does while marking; every key not named here is `other`.
-// `place` is a click in the window, on the waveform.
-enum class marking_key { left, right, rate, quit, mark, hear, zero_crossing, place, other };
+// `place` is a click in the window, on the waveform. `effects` and `crop`
+// act in C's end phase only.
+enum class marking_key { left, right, rate, quit, mark, hear, zero_crossing, go_to, effects, crop, place, other };
 
-// Waits for one key or a click. Letters act in either case; a function or
-// cursor key is read with both of its codes. A click gives `place` and its
+// Waits for one key or a click. Letters act in either case, matched on a
+// key's first code alone; a function or cursor key is read with both of its
+// codes and is never taken for a letter. A click gives `place` and its
 // column in *clicked; any other mouse action is `other`.
 marking_key read_marking_key(int* clicked);
+
+// How the marking loop ended: Q, or the mark marked by space (or a click
+// that marks), or by E or K in C's end phase.
+enum class marking_end { quit, marked, effects, crop };
 
 // R: switches `step` between slow and fast, shows which for a second, writes
 // `prompt` again and throws away one waiting code.
 void change_key_rate(int& step, const char* prompt);
 
-// A figure drawn at a column: drawn twice in exclusive-or mode, it leaves
-// the screen as it was. The other things done for a column have its shape.
-using marking_figure = void (*)(int16_t column);
+// A figure drawn where a mark stands: drawn twice in exclusive-or mode, it
+// leaves the screen as it was. The other things done for a mark have its
+// shape.
+using marking_figure = void (*)(mark which);
 
 // While marking, the window's title says where: the recording's title, then
 // the marker's position in seconds and as a sample number; with a box, also
@@ -46,25 +58,20 @@ using marking_figure = void (*)(int16_t column);
 void show_marker_title(int64_t position);
 void show_box_title(int64_t start, int64_t position);
 
-// The marking loop: the figure `draw` puts at `column` is drawn before each
-// key and taken away after it, and the keys move `column` by `step`: right
-// while it stays left of getmaxx(), left while it stays at `leftmost` or
-// right of it (`leftmost` is read at every press: a zoomed view that
-// scrolls moves C's start); in a zoomed view by a sample at a time from 2
-// columns a sample, and past its edges the view scrolls; R changes the rate and writes `prompt` again; H plays what
-// `hear` plays for the column, the figure staying where it is. A click puts
-// the figure at its column (within the same limits), and with `click_marks`
-// marks it there too. Before each key `show_where` names the column in the
-// window's title. True when space (or such a click) marked the column;
-// false after Q, with the status line cleared. Either way the figure is gone
-// and `step` holds the rate in force.
-bool move_marker(int16_t& column, const int16_t& leftmost, const char* prompt, int& step, marking_figure draw,
-                 marking_figure hear, marking_figure show_where, bool click_marks);
+// The marking loop for `which`: `draw` puts its figure on before each key
+// and takes it away after; the arrows move the mark by `step` columns
+// within its bounds (in a zoomed view a sample at a time from 2 columns a
+// sample, scrolling past the edges); R changes the rate and writes `prompt`
+// again; H plays what `hear` plays; Z goes to the nearest crossing of the
+// mean level; G to a sample or a time typed; a click puts the mark there,
+// and with `click_marks` marks it. `show_where` names it in the title
+// before each key. After Q the status line is cleared. `step` holds the
+// rate in force.
+marking_end move_marker(mark which, const char* prompt, int& step, marking_figure draw, marking_figure hear,
+                        marking_figure show_where, bool click_marks);
 
 // Writes `prompt` on the status line, selects exclusive-or drawing in yellow
-// and lets the user move the line at `column` from key to key, within
-// columns 1 to getmaxx() - 1, starting at the slow step: move_marker with
-// the marker line, H playing a second from it, a click placing it, and
-// `show_where` naming its column in the title. Exclusive-or mode stays
-// selected.
-bool mark_column(int16_t& column, const char* prompt, int& step, marking_figure show_where);
+// and moves the marker line of `which` from the slow step: move_marker with
+// H playing a second from it and a click placing it. Exclusive-or mode
+// stays selected.
+bool mark_line(mark which, const char* prompt, int& step, marking_figure show_where);

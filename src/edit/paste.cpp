@@ -7,45 +7,43 @@
 
 #include "edit/clip.h"
 #include "edit/marker.h"
+#include "edit/selection.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/admission.h"
 #include "voice/replace.h"
-#include "voice/view.h"
 #include "voice/voice_file.h"
 #include "window/status_line.h"
 #include "window/text_entry.h"
 
 namespace {
 
-// Kept from one P to the next: the column of the paste point, 40 at
-// start, and the name typed last.
-int16_t paste_x = 40;
+// The name typed last, kept from one P to the next.
 std::string pastename;
 
 constexpr const char* MARK_PROMPT = "Move to BEG. Hit spacebar when done or Q to quit. R changes Keyboard rate";
 
-void show_paste_point(int16_t column) { show_marker_title(column_position(shown_view, column)); }
+void show_paste_point(mark) { show_marker_title(marked_position(mark::paste)); }
 
 }  // namespace
 
 void paste() {
     int step;
-    if (!mark_column(paste_x, MARK_PROMPT, step, show_paste_point)) return;
+    if (!mark_line(mark::paste, MARK_PROMPT, step, show_paste_point)) return;
 
     clear_status_line();
     setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, "Enter name of file to PASTE to or ENTER to abort [.VOC] >");
-    pastename = getgrinput(STATUS_ENTRY_X, STATUS_Y, 12);
+    pastename = getgrinput(STATUS_ENTRY_X, STATUS_Y, LONGEST_TYPED_NAME, STATUS_ENTRY_WIDTH);
 
     clear_status_line();
     outtextxy(STATUS_X, STATUS_Y, "Now pasting file...");
-    if (!pastename.empty()) pastefile(pastename);
+    if (!pastename.empty()) pastefile(pastename, marked_position(mark::paste));
     clear_status_line();
 }
 
-void pastefile(std::string& name) {
+void pastefile(std::string& name, int64_t position) {
     name = dos::users_name(with_default_extension(name));
 
     // The scratch file is emptied before the paste file is read.
@@ -71,7 +69,6 @@ void pastefile(std::string& name) {
         case admission::as_it_is: break;
     }
     const int64_t pasted_samples = samples_in(admitted.size);
-    const int32_t position = column_position(shown_view, paste_x);
 
     // Nothing goes in at a position past the terminator.
     const int64_t samples = samples_in(working_copy_size());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "edit/selection.h"
 #include "platform/graphics/graphics.h"
 #include "state/globals.h"
 #include "voice/draw_sound.h"
@@ -14,44 +15,20 @@
 
 namespace {
 
-// The marker's position as the last view change left it, the column it was
-// put at then and the view it was put in: while cut_x1 still stands there in
-// that view, that is its position.
-int64_t kept_position = -1;
-int16_t kept_column = -1;
-sound_view kept_view;
-
-bool same_view(const sound_view& a, const sound_view& b) {
-    return a.first_sample == b.first_sample && a.columns_per_step == b.columns_per_step &&
-           a.samples_per_step == b.samples_per_step;
-}
-
-void keep_marker(int64_t position, int16_t column) {
-    kept_position = position;
-    kept_column = column;
-    kept_view = shown_view;
-}
-
 int64_t recording_samples() { return std::max<int64_t>(samples_in(working_copy_size()), 0); }
 
-// Draws the main screen for `span` and puts the marker at `marker`'s column.
-void show_span(const view_span& span, int64_t marker) {
+// Draws the main screen for `span`, C's start kept on its sample. Keys
+// typed meanwhile wait: five + typed fast zoom five levels.
+void show_span(const view_span& span) {
+    const int64_t start = marked_position(mark::start);
     shown_span = span;
     std::fseek(main_fptr, 0, SEEK_SET);
     cleardevice();
-    draw_sound();
-    cut_x1 = static_cast<int16_t>(std::clamp(first_column_of(shown_view, marker), 1, getmaxx() - 1));
-    keep_marker(marker, cut_x1);
+    draw_sound(typed_keys::kept);
+    mark_at_position(mark::start, start);
 }
 
 }  // namespace
-
-int64_t marker_position() {
-    if (kept_position >= 0 && cut_x1 == kept_column && same_view(kept_view, shown_view)) return kept_position;
-    return column_position(shown_view, cut_x1);
-}
-
-void keep_marker_column() { keep_marker(marker_position(), cut_x1); }
 
 bool scroll_to_show(int64_t position) {
     if (!shown_span.zoomed) return false;
@@ -62,20 +39,19 @@ bool scroll_to_show(int64_t position) {
     if (position > last) by = std::max(eighth, position - last);
     const view_span span = scrolled_span(shown_span, by);
     if (span.first_sample == first) return false;
-    show_span(span, marker_position());
+    show_span(span);
     return true;
 }
 
 void zoom_view(bool in) {
     if (!in && !shown_span.zoomed) return;
-    const int64_t marker = marker_position();
-    const view_span span = zoomed_span(shown_span, recording_samples(), in, marker, cut_x1);
+    const view_span span = zoomed_span(shown_span, recording_samples(), in, marked_position(mark::start), cut_x1());
     if (!span.zoomed && !shown_span.zoomed) return;  // too short to zoom into
-    show_span(span, marker);
+    show_span(span);
 }
 
 void show_whole_recording() {
-    if (shown_span.zoomed) show_span({}, marker_position());
+    if (shown_span.zoomed) show_span({});
 }
 
 void scroll_view(scroll_step step) {
@@ -91,7 +67,7 @@ void scroll_view(scroll_step step) {
         case scroll_step::to_end: by = recording_samples(); break;
     }
     const view_span span = scrolled_span(shown_span, by);
-    if (span.first_sample != shown_span.first_sample) show_span(span, marker_position());
+    if (span.first_sample != shown_span.first_sample) show_span(span);
 }
 
 void zoom_view_at(int notches, int column) {
@@ -106,7 +82,7 @@ void zoom_view_at(int notches, int column) {
     if (span.zoomed == shown_span.zoomed && span.first_sample == shown_span.first_sample &&
         span.samples == shown_span.samples)
         return;  // as far in as the view goes
-    show_span(span, marker_position());
+    show_span(span);
 }
 
 void drag_view(int from_column, int to_column) {
@@ -114,5 +90,5 @@ void drag_view(int from_column, int to_column) {
     // The samples under the pointer go with it.
     const auto by = static_cast<int64_t>(std::llround((from_column - to_column) * samples_per_column(shown_view)));
     const view_span span = scrolled_span(shown_span, by);
-    if (span.first_sample != shown_span.first_sample) show_span(span, marker_position());
+    if (span.first_sample != shown_span.first_sample) show_span(span);
 }

@@ -15,13 +15,6 @@ namespace {
 constexpr int NAMES_PER_PAGE = 64;
 constexpr std::size_t LONGEST_NAME = 12;  // 8 + "." + 3
 
-// Linux names may be longer than DOS allowed; cut, and marked so, they keep
-// the columns apart.
-std::string shown_name(const std::string& name) {
-    if (name.size() <= LONGEST_NAME) return name;
-    return name.substr(0, LONGEST_NAME - 1) + "~";
-}
-
 // The editor's undo history is no file of the user's.
 bool is_history_folder(const std::string& filespec, const std::string& name) {
     const std::size_t separator = filespec.find_last_of("\\/");
@@ -36,7 +29,7 @@ void directory() {
     if (window_not_opened(window)) return;
 
     outtextxy(10, 10, "Enter filespec [*.VOC] : ");
-    std::string filespec = getgrinput(210, 10, 12);
+    std::string filespec = getgrinput(210, 10, LONGEST_TYPED_NAME, 12);
     if (filespec.empty()) filespec = "*.VOC";
     filespec = dos::users_name(filespec);
 
@@ -58,7 +51,8 @@ void directory() {
             y = 10;
             on_page = 0;
         }
-        std::string padded = shown_name(block.ff_name);
+        // Linux names may be longer than DOS allowed; shortened, they keep the columns apart.
+        std::string padded = shortened_name(block.ff_name, LONGEST_NAME);
         padded.resize(16, ' ');
         moveto(x, y);
         outtext(padded.c_str());

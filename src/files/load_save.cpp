@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "files/wav_file.h"
@@ -13,6 +14,7 @@
 #include "voice/history.h"
 #include "voice/recording_rate.h"
 #include "voice/replace.h"
+#include "voice/run_ends.h"
 #include "voice/sound_file.h"
 #include "voice/voice_file.h"
 #include "window/popup.h"
@@ -43,7 +45,7 @@ void loadfile() {
 
     setcolor(YELLOW);
     outtextxy(10, 10, "Enter filename [.VOC] or ENTER to abort : ");
-    std::string name = window_input(window, 340, 10, 30);
+    std::string name = window_input(window, 340, 10, LONGEST_TYPED_NAME, 30);
     if (name.empty()) {
         remove_grwindow(window, stdscr);
         return;
@@ -57,6 +59,7 @@ void loadfile() {
     // a file becomes the working copy at once, as at start-up.
     const bool first_recording = filename.empty();
     admitted_file admitted = admit_file(name, name, taken_as::recording);
+    admit_at_fitting_rate(&admitted, name, name);
     std::string refusal;
     switch (admitted.verdict) {
         case admission::unopened: refusal = "Error opening " + name; break;
@@ -92,6 +95,8 @@ void loadfile() {
     // Load still happens and cannot be undone.
     if (!saved_as.empty()) dos::copy_file(saved_as.c_str(), WORKING_COPY);
     saved_as.clear();
+    // Unsaved work it replaces is kept for Ctrl+R, whatever end the run takes.
+    keep_work_replaced_by_load();
     replace_working_copy({.new_file = SCRATCH_FILE,
                           .delete_tested = false,
                           .reopen_failure = COULD_NOT_OPEN_WORKING_COPY,
@@ -110,8 +115,9 @@ replace_answer ask_before_replacing(const std::string& name) {
     clear_status_line();
     // A sound file of more channels or bits loses them: the question says so.
     const std::string richer = richer_than_eight_bit_mono(name.c_str());
+    const std::string loses = " holds " + richer + ": save it as 8-bit mono (Y/N)";
     const std::string question = richer.empty() ? "That file already exists. Continue to save (Y/N)"
-                                                : name + " holds " + richer + ": save it as 8-bit mono (Y/N)";
+                                                : shortened_name(name, STATUS_COLUMNS - loses.size()) + loses;
     outtextxy(STATUS_X, STATUS_Y, question.c_str());
     batch_report_asking(question);
     int answer;
@@ -121,10 +127,19 @@ replace_answer ask_before_replacing(const std::string& name) {
     return answer == 'Y' ? replace_answer::yes : replace_answer::no;
 }
 
+bool saved_as_wav(const char* from, const std::string& name) {
+    if (!is_wav_name(name)) return false;
+    // Made into a WAV, a file taken byte for byte (a WAV whose header is
+    // damaged) would lose what its bytes hold beyond the samples: the
+    // recording goes back to its own file as it came.
+    return std::strcmp(from, WORKING_COPY) != 0 || !dos::same_file(name.c_str(), filename.c_str()) ||
+           !file_taken_byte_for_byte(name);
+}
+
 dos::save_result save_recording(const char* from, const std::string& name, replace_answer answer) {
     const dos::existing_file existing =
         answer == replace_answer::yes ? dos::existing_file::replaced : dos::existing_file::refused;
-    if (!is_wav_name(name)) return dos::save_file(from, name.c_str(), existing);
+    if (!saved_as_wav(from, name)) return dos::save_file(from, name.c_str(), existing);
     if (!write_wav(from, SCRATCH_FILE, recording_rate_rounded_hz())) return dos::save_result::failed;
     const dos::save_result result = dos::save_file(SCRATCH_FILE, name.c_str(), existing);
     if (result == dos::save_result::failed) dos::unlink(SCRATCH_FILE);
@@ -137,7 +152,7 @@ void savefile() {
     clear_status_line();
     setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, "Enter filename to SAVE AS or hit ENTER to abort [.VOC] : ");
-    std::string name = getgrinput(STATUS_ENTRY_X, STATUS_Y, 12);
+    std::string name = getgrinput(STATUS_ENTRY_X, STATUS_Y, LONGEST_TYPED_NAME, STATUS_ENTRY_WIDTH);
     if (name.empty()) {
         reopen_working_copy();
         return;
@@ -159,9 +174,10 @@ void savefile() {
 
     clear_status_line();
     outtextxy(STATUS_X, STATUS_Y, "Now saving file...");
-    const dos::save_result result = save_recording(WORKING_COPY, name, answer);
     // A WAV is written from the working copy, which stays.
-    const bool moved = !is_wav_name(name) && result != dos::save_result::failed;
+    const bool as_wav = saved_as_wav(WORKING_COPY, name);
+    const dos::save_result result = save_recording(WORKING_COPY, name, answer);
+    const bool moved = !as_wav && result != dos::save_result::failed;
     // Saved but not known to be on the disk: said to be an error, though
     // the recording is under the name now and no longer in the working copy.
     if (moved) saved_as = name;

@@ -27,11 +27,16 @@ enum class replace_answer { no_file, yes, no };
 replace_answer ask_before_replacing(const std::string& name);
 
 // Saves the one-block file `from` (the working copy, the clip) under
-// `name`, replacing a file there only after the answer yes: for a name
-// ending in .WAV as a WAV (files/wav_file.h) at the recording's rate,
-// written from it, which stays; for any other name `from` itself, moved
-// there by dos::save_file.
+// `name`, replacing a file there only after the answer yes: when
+// saved_as_wav, as a WAV (files/wav_file.h) at the recording's rate,
+// written from it, which stays; otherwise `from` itself, moved there by
+// dos::save_file.
 dos::save_result save_recording(const char* from, const std::string& name, replace_answer answer);
+
+// Whether `from` saved under `name` becomes a WAV: a name ending in .WAV,
+// except the working copy going back to its own file (the recording's name)
+// when that file is one the editor takes byte for byte.
+bool saved_as_wav(const char* from, const std::string& name);
 
 // Makes the working copy again from the file the last save moved it to, if
 // a save has done so, and opens it as main_fptr. Every command that reads,

@@ -7,6 +7,5 @@ dos::file_status info = {};
 int16_t byte = 0;
 float height_scale = 1.0f;
 float accuracy = 10.0f;
-int16_t cut_x1 = 40;
-int16_t cut_x2 = 40;
 int16_t done = 0;
+bool dither_conversions = false;

@@ -1,7 +1,7 @@
 // Program-wide state: the command loop owns it, the commands share it
 // under these names. What one file alone uses lives in that file (the
-// clip's cutname and onebyte, paste's paste_x and pastename, the drawing's
-// counters).
+// clip's cutname and onebyte, paste's pastename, the drawing's counters);
+// the marked region is edit/selection's.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,5 @@ extern dos::file_status info;     // filled by the last dos::stat
 extern int16_t byte;              // value of the last plotted sample
 extern float height_scale;        // rows per unit of sample value
 extern float accuracy;            // samples per plotted step
-extern int16_t cut_x1;            // start column of the marked region
-extern int16_t cut_x2;            // end column of the marked region
 extern int16_t done;              // set by Q to end the command loop
+extern bool dither_conversions;   // /D: conversions to 8 bits from more bits are dithered

@@ -1,14 +1,22 @@
 #include "voice/admission.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
+#include "platform/base/numeric.h"
 #include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
+#include "platform/script/batch_report.h"
 #include "voice/conversion.h"
 #include "voice/decoders.h"
 #include "voice/recording_rate.h"
 #include "voice/replace.h"
+#include "voice/resampler.h"
+#include "voice/sound_file.h"
 #include "voice/voice_file.h"
+#include "window/status_line.h"
 
 namespace {
 
@@ -66,6 +74,8 @@ admitted_file admit_file(const std::string& name, const std::string& shown_name,
     if (conversion.unreadable) return turned_away(admitted, admission::unreadable);
     if (conversion.file.empty()) {
         admitted.message = conversion.refusal;
+        admitted.frames_beyond_block = conversion.frames_beyond_block;
+        admitted.rate_hz = conversion.rate_hz;
         return turned_away(admitted, admission::refused);
     }
     // The conversion stands in for the file from here.
@@ -77,6 +87,57 @@ admitted_file admit_file(const std::string& name, const std::string& shown_name,
     admitted.message = conversion.note;
     admitted.rate_hz = conversion.rate_hz;
     return admitted;
+}
+
+double fitting_byte_rate_hz(uint64_t frames, uint32_t rate_hz) {
+    for (int time_constant = 255; time_constant >= 0; --time_constant) {
+        const double rate = byte_rate_hz(static_cast<uint8_t>(time_constant));
+        if (rate < rate_hz &&
+            resampled_length(static_cast<std::size_t>(frames), rate_hz, rate) <= static_cast<std::size_t>(MOST_SAMPLES))
+            return rate;
+    }
+    return 0;
+}
+
+bool admit_at_fitting_rate(admitted_file* admitted, const std::string& name, const std::string& shown_name) {
+    // A batch asks nothing: the file fails as too long.
+    if (batch_reporting() || admitted->verdict != admission::refused || admitted->frames_beyond_block == 0)
+        return false;
+    const double rate = fitting_byte_rate_hz(admitted->frames_beyond_block, admitted->rate_hz);
+    if (rate == 0) return false;
+    const std::string question = shown_name + " holds " + with_thousands(admitted->frames_beyond_block) +
+                                 " samples at " + with_thousands(admitted->rate_hz) + " Hz: open it at " +
+                                 with_thousands(std::lround(rate)) + " Hz? (Y/N)";
+    // Asked on the status line, also from inside Load's window.
+    const int colour = getcolor();
+    viewporttype window;
+    getviewsettings(&window);
+    setviewport(0, 0, getmaxx(), getmaxy(), 1);
+    clear_status_line();
+    setcolor(YELLOW);
+    outtextxy(STATUS_X, STATUS_Y, question.c_str());
+    int answer;
+    do answer = std::toupper(read_whole_key());
+    while (answer != 'Y' && answer != 'N');
+    clear_status_line();
+    setcolor(colour);
+    setviewport(window.left, window.top, window.right, window.bottom, window.clip);
+    if (answer == 'N') return false;
+
+    FILE* stream = dos::fopen(name.c_str(), "rb");
+    if (!stream) return false;
+    converted_file conversion = convert_sound_stream_at(stream, admitted->frames_beyond_block, shown_name, rate);
+    dos::fclose(stream);
+    if (conversion.file.empty()) {
+        if (!conversion.refusal.empty()) admitted->message = conversion.refusal;
+        return false;
+    }
+    admitted->verdict = admission::converted;
+    admitted->size = static_cast<int64_t>(conversion.file.size());
+    admitted->conversion = std::move(conversion.file);
+    admitted->message = conversion.note;
+    admitted->rate_hz = conversion.rate_hz;
+    return true;
 }
 
 bool make_editable_copy(admitted_file& admitted, const char* source, const char* target) {
@@ -99,6 +160,14 @@ bool make_editable_copy(admitted_file& admitted, const char* source, const char*
     return true;
 }
 
+bool file_taken_byte_for_byte(const std::string& name) {
+    FILE* file = dos::fopen(name.c_str(), "rb");
+    if (!file) return false;
+    const bool as_it_is = taken_byte_for_byte(file, size_of(file));
+    dos::fclose(file);
+    return as_it_is;
+}
+
 FILE* open_conversion(const admitted_file& admitted) {
     FILE* temporary = dos::tmpfile();
     if (temporary && !write_all(temporary, admitted.conversion)) {
@@ -109,5 +178,5 @@ FILE* open_conversion(const admitted_file& admitted) {
 }
 
 void show_conversion_note(const std::string& note) {
-    if (!note.empty()) show_after_redraw(note.c_str());
+    if (!note.empty()) show_note_after_redraw(note.c_str());
 }

@@ -35,6 +35,8 @@ struct admitted_file {
     std::vector<uint8_t> conversion;  // converted: the one-block file
     std::string message;              // refused: why, naming the file; converted: the note
     uint32_t rate_hz = 0;             // converted: the rate the file was made at
+    // refused for its length alone, a sound file: the frames it holds at rate_hz.
+    uint64_t frames_beyond_block = 0;
 };
 
 // The checks for the file `name`, named in messages as `shown_name`:
@@ -53,6 +55,16 @@ struct admitted_file {
 //   itself.
 admitted_file admit_file(const std::string& name, const std::string& shown_name, taken_as purpose);
 
+// The highest rate the time-constant byte gives at which `frames` frames
+// at `rate_hz` fit one block once resampled; 0 when none does.
+double fitting_byte_rate_hz(uint64_t frames, uint32_t rate_hz);
+
+// A sound file refused as a recording for its length alone: the status
+// line offers to open it at the highest rate at which it fits, and on Y it
+// is admitted again, resampled to that rate. False when there is no such
+// offer or the answer is N; `admitted` is as it was then.
+bool admit_at_fitting_rate(admitted_file* admitted, const std::string& name, const std::string& shown_name);
+
 // Makes `target`, the working copy or the scratch file that becomes it, from
 // the file `source`, taken as it is or converted: a byte copy as
 // dos::copy_file makes it, or the conversion, written as the scratch file
@@ -60,10 +72,15 @@ admitted_file admit_file(const std::string& name, const std::string& shown_name,
 // succeed; nothing was made then. Closes the admitted file's stream.
 bool make_editable_copy(admitted_file& admitted, const char* source, const char* target);
 
+// Whether the file `name` opens and would be taken in byte for byte, no
+// decoder converting it: a file of the editor's own layout, or one whose
+// sound header is damaged.
+bool file_taken_byte_for_byte(const std::string& name);
+
 // A temporary file (deleted when closed) holding the conversion, read from
 // its start; nullptr when it cannot be written.
 FILE* open_conversion(const admitted_file& admitted);
 
-// After the main screen is drawn: the note in light grey for two seconds, then
-// the status line cleared. Nothing when the note is empty.
+// After the main screen is drawn: the note in light grey for two seconds or
+// until a key, then the status line cleared. Nothing when the note is empty.
 void show_conversion_note(const std::string& note);

@@ -1,10 +1,11 @@
 #include "voice/bring_back.h"
 
 #include <string>
+#include <string_view>
 
-#include "platform/console/fatal.h"
 #include "platform/dos/dos.h"
 #include "state/globals.h"
+#include "voice/discarded_work.h"
 #include "voice/history.h"
 #include "voice/kept_work.h"
 #include "voice/private_folder.h"
@@ -12,14 +13,18 @@
 #include "voice/working_copy.h"
 #include "window/status_line.h"
 
+constexpr std::string_view BROUGHT_BACK = "Brought back: ";
+
 restored_recording recovery_step() {
-    const kept_run* newest = newest_kept_work();
-    if (!newest) {
+    kept_run run;
+    const bool kept = newest_kept_work() != nullptr;
+    if (kept)
+        run = *newest_kept_work();
+    else if (!newest_discarded_here(&run)) {
         dos::printf("\a");
         return {};
     }
-    const kept_run run = *newest;
-    const std::string recovered = in_run(run.folder, KEPT_WORKING_COPY);
+    const std::string recovered = in_folder(run.folder, KEPT_WORKING_COPY);
     constexpr const char* refusal =
         "Cannot bring it back: the working copy could not be kept. Hit any key to continue.";
 
@@ -30,10 +35,13 @@ restored_recording recovery_step() {
         return {};
     }
     close_working_copy();
-    const replaced_copy replaced = keep_replaced_copy("recovery");
-    if (!replaced.gone) fatal(1, "#1 update of %s failed.\n\r", filename.c_str());
-    take_in_kept_run(run, !replaced.lost, SCRATCH_FILE);
-    remove_newest_kept_work();
+    const bool shown_kept = take_in_kept_run(run, SCRATCH_FILE);
+    if (kept)
+        remove_newest_kept_work();
+    else
+        remove_discarded(run.folder);
 
-    return {.restored = true, .message = "Brought back: " + filename, .undo_lost = replaced.lost};
+    return {.restored = true,
+            .message = std::string(BROUGHT_BACK) + shortened_name(filename, STATUS_COLUMNS - BROUGHT_BACK.size()),
+            .undo_lost = !shown_kept};
 }

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "eight_bit/eight_bit.h"
 #include "platform/base/numeric.h"
 #include "sound/sound_file.h"
+#include "state/globals.h"
 #include "voc/block_lengths.h"
 #include "voc/byte_source.h"
 #include "voc/voice_reader.h"
 #include "voice/resampler.h"
 #include "voice/voice_file.h"
+#include "window/status_line.h"
 
 namespace {
 
@@ -56,16 +59,75 @@ file_layout voice_layout_of(FILE* file, uint64_t size) {
 
 namespace {
 
-// "HELLO.VOC: 5 blocks, 16-bit stereo, 22,050 Hz -> one 8-bit mono block".
-std::string conversion_note(const std::string& shown_name, const voc::voice_file_summary& summary) {
+std::string counted(uint64_t count, const char* one, const char* many) {
+    return with_thousands(count) + " " + (count == 1 ? one : many);
+}
+
+std::string listed(const std::vector<std::string>& items) {
+    std::string list;
+    for (const std::string& item : items) list += (list.empty() ? "" : ", ") + item;
+    return list;
+}
+
+// "loop, 2 markers", or without the counts: "loop, markers".
+std::vector<std::string> structure_items(const voc::voice_structure& structure, bool counts) {
+    std::vector<std::string> items;
+    if (structure.loop) items.push_back("loop");
+    const auto add = [&](std::size_t count, const char* one, const char* many) {
+        if (count > 0) items.push_back(counts ? counted(count, one, many) : count == 1 ? one : many);
+    };
+    add(structure.markers.size(), "marker", "markers");
+    add(structure.texts.size(), "text", "texts");
+    add(structure.silences.size(), "silence", "silences");
+    return items;
+}
+
+// Each kind of repeat block left out, or all of them as one count.
+std::vector<std::string> dropped_items(const voc::dropped_repeats& dropped, bool each_kind) {
+    if (!dropped.any()) return {};
+    if (!each_kind) return {counted(dropped.blocks(), "repeat block", "repeat blocks")};
+    std::vector<std::string> items;
+    const auto add = [&](uint64_t count, const char* one, const char* many) {
+        if (count > 0) items.push_back(counted(count, one, many));
+    };
+    add(dropped.inner_loops, "inner loop", "inner loops");
+    add(dropped.loops, "loop", "loops");
+    add(dropped.unended_repeats, "unended repeat", "unended repeats");
+    add(dropped.unopened_ends, "lone end-repeat", "lone end-repeats");
+    return items;
+}
+
+// "HELLO.VOC: 5 blocks, 16-bit stereo, 22,050 Hz -> one 8-bit mono block",
+// and for a file with structure what became of it, in fewer words until it
+// fits the status line. A paste keeps none of it.
+std::string conversion_note(const std::string& shown_name, const voc::voice_file_summary& summary,
+                            const voc::voice_structure& structure, bool pasted, const std::string& resampling) {
     std::string formats;
     for (const std::string& format : summary.formats) formats += (formats.empty() ? "" : " and ") + format;
     if (formats.empty()) formats = "silence";
     std::string rates = with_thousands(summary.highest_rate_hz) + " Hz";
     if (summary.lowest_rate_hz != summary.highest_rate_hz)
         rates = with_thousands(summary.lowest_rate_hz) + " to " + rates;
-    return shown_name + ": " + std::to_string(summary.blocks) + (summary.blocks == 1 ? " block, " : " blocks, ") +
-           formats + (summary.formats.empty() ? ", " : ", " + rates) + " -> one 8-bit mono block";
+    const std::string blocks =
+        shown_name + ": " + std::to_string(summary.blocks) + (summary.blocks == 1 ? " block" : " blocks");
+    const std::string head = blocks + ", " + formats + (summary.formats.empty() ? ", " : ", " + rates);
+    const std::string resampled = resampling.empty() ? "" : ", " + resampling;
+    if (structure.empty() && !structure.dropped.any()) return head + " -> one 8-bit mono block" + resampled;
+
+    const auto note = [&](const std::string& start, bool counts, bool each_kind) {
+        std::vector<std::string> kept = structure_items(structure, counts);
+        std::vector<std::string> dropped = dropped_items(structure.dropped, each_kind);
+        if (pasted) {
+            dropped.insert(dropped.begin(), kept.begin(), kept.end());
+            kept.clear();
+        }
+        return start + " -> one block" + resampled + (kept.empty() ? "" : "; kept: " + listed(kept)) +
+               (dropped.empty() ? "" : "; dropped: " + listed(dropped));
+    };
+    const std::string shortest = note(blocks, false, false);
+    for (const std::string& candidate : {note(head, true, true), note(blocks, true, true), note(blocks, true, false)})
+        if (candidate.size() <= static_cast<std::size_t>(STATUS_COLUMNS)) return candidate;
+    return shortest;
 }
 
 // The header of a one-block file of `samples` samples.
@@ -91,9 +153,10 @@ std::vector<uint8_t> one_block_head(uint8_t time_constant, std::size_t samples) 
 class one_block_sink final : public voc::sound_sink {
 public:
     one_block_sink(std::vector<uint8_t>& file, double paste_rate_hz) : file_(file), paste_rate_hz_(paste_rate_hz) {}
-    void start(uint32_t rate_hz, int channels, uint64_t frames) override {
+    void start(uint32_t rate_hz, int channels, uint64_t frames, int sample_bits) override {
         rate_hz_ = rate_hz;
         channels_ = channels;
+        narrowing_ = eight_bit::narrowing(dither_conversions && sample_bits > 8);
         length_ = frames;
         resampled_ = paste_rate_hz_ > 0 && paste_is_resampled(rate_hz, paste_rate_hz_);
         if (resampled_) length_ = resampled_length(static_cast<std::size_t>(frames), rate_hz, paste_rate_hz_);
@@ -110,7 +173,7 @@ public:
             if (pass_)
                 input_.push_back(mono / 32768.0f);
             else
-                file_.push_back(eight_bit_sample(mono));
+                file_.push_back(narrowing_.of_sixteen_bits(mono));
         }
         if (pass_) feed(false);
     }
@@ -129,7 +192,7 @@ private:
     bool feed(bool last) {
         failed_ = failed_ || !pass_->usable() || !pass_->feed(input_, output_) || (last && !pass_->finish(output_));
         input_.clear();
-        for (float sample : output_) file_.push_back(to_eight_bits(sample));
+        for (float sample : output_) file_.push_back(narrowing_.of_steps(sample * 128.0));
         output_.clear();
         return !failed_;
     }
@@ -141,6 +204,7 @@ private:
     uint64_t length_ = 0;
     bool resampled_ = false;
     bool failed_ = false;
+    eight_bit::narrowing narrowing_{false};
     std::optional<resampler> pass_;
     std::vector<float> input_, output_;
 };
@@ -205,7 +269,7 @@ converted_file convert_voice_file(voc::byte_source& content, const std::string& 
     one_block_sink sink(file, paste_rate_hz);
     // Stereo takes two samples a frame until it is made mono; each frame is
     // one sample of the converted recording.
-    const voc::voice_read_result read =
+    voc::voice_read_result read =
         voc::decode_voice(content, sink, 2 * static_cast<std::size_t>(MOST_SAMPLES), MOST_SAMPLES);
     if (read.unreadable) {
         result.unreadable = true;
@@ -218,9 +282,11 @@ converted_file convert_voice_file(voc::byte_source& content, const std::string& 
     result.refusal = sink.finish(shown_name);
     if (!result.refusal.empty()) return result;
     result.file = std::move(file);
-    result.note =
-        conversion_note(shown_name, read.summary) + (sink.resampled() ? ", " + resampled_to(paste_rate_hz) : "");
+    const bool pasted = paste_rate_hz > 0;
+    result.note = conversion_note(shown_name, read.summary, read.structure, pasted,
+                                  sink.resampled() ? resampled_to(paste_rate_hz) : "");
     result.rate_hz = sink.rate_hz();
+    if (!pasted) result.structure = std::move(read.structure);
     return result;
 }
 
@@ -230,10 +296,11 @@ converted_file convert_voice_file(std::span<const uint8_t> content, const std::s
     return convert_voice_file(source, shown_name, paste_rate_hz);
 }
 
-one_block_conversion one_block_of(const voc::voice_sound& sound, double paste_rate_hz, const std::string& shown_name) {
+one_block_conversion one_block_of(const voc::voice_sound& sound, int sample_bits, double paste_rate_hz,
+                                  const std::string& shown_name) {
     one_block_conversion result;
     one_block_sink sink(result.file, paste_rate_hz);
-    sink.start(sound.rate_hz, sound.channels, sound.frames());
+    sink.start(sound.rate_hz, sound.channels, sound.frames(), sample_bits);
     sink.take(sound.samples);
     result.refusal = sink.finish(shown_name);
     result.resampled = sink.resampled();

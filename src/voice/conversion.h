@@ -5,16 +5,19 @@
 // (voice/sound_file.h). The user's file is only read.
 //
 // A pasted file whose rate lies more than 0.5 % from the recording's is
-// resampled to the recording's rate (voice/resampler.h), each sample
-// rounded to the nearest of 8 bits, so that it keeps its pitch; a one-block
-// voice file, taken as it is, is pasted as it is.
+// resampled to the recording's rate (voice/resampler.h), so that it keeps
+// its pitch; a one-block voice file, taken as it is, is pasted as it is.
 //
 // The voice files' conversion: the shared reader's decoding (every block type and coding,
 // a repeated stretch once, everything at the highest rate by linear
 // interpolation), stereo made mono as the average of the two 16-bit
-// channels rounded down, each 16-bit sample s stored as (s >> 8) + 128 (an
-// 8-bit sample comes through unchanged), the time-constant byte whose rate
-// lies nearest the sound's, and the header sox writes for this layout.
+// channels rounded down, each 16-bit sample s stored as 128 + round(s / 256)
+// (eight_bit/eight_bit.h; an 8-bit sample comes through unchanged), the
+// time-constant byte whose rate lies nearest the sound's, and the header sox
+// writes for this layout. With /D (dither_conversions) a file whose samples
+// have more than 8 bits is dithered on its way to 8; an 8-bit one never is.
+// Beside it the file's loop, markers, text and silences, at the converted
+// samples (voc/voice_structure.h); a pasted file's are not taken in.
 #pragma once
 
 #include <cstdint>
@@ -42,15 +45,16 @@ uint8_t nearest_time_constant(uint32_t rate_hz);
 std::vector<uint8_t> one_block_file(uint8_t time_constant, std::span<const uint8_t> samples);
 
 struct converted_file {
-    std::vector<uint8_t> file;  // the one-block file; empty when refused
-    std::string refusal;        // why it cannot be converted, naming the file
-    std::string note;           // what was converted, for the status line
-    uint32_t rate_hz = 0;       // the rate the file was made at, which the byte only comes near
-    bool unreadable = false;    // the file could not be read through
+    std::vector<uint8_t> file;       // the one-block file; empty when refused
+    std::string refusal;             // why it cannot be converted, naming the file
+    std::string note;                // what was converted, for the status line
+    uint32_t rate_hz = 0;            // the rate the file was made at, which the byte only comes near
+    bool unreadable = false;         // the file could not be read through
+    voc::voice_structure structure;  // what the file held besides its sound; a one-block file none
+    // Refused as too long for one block alone: the frames it holds, where
+    // they were counted, at rate_hz; 0 otherwise.
+    uint64_t frames_beyond_block = 0;
 };
-
-// A 16-bit sample in 8 bits: (s >> 8) + 128.
-constexpr uint8_t eight_bit_sample(int16_t sample) { return static_cast<uint8_t>((sample >> 8) + 128); }
 
 // How far, as a fraction of the recording's rate, a pasted file's rate may
 // lie from it and still be pasted as it is.
@@ -72,18 +76,24 @@ std::string refusal_of_read(const std::string& shown_name, bool too_long, std::o
 // The conversion of `content`, the voice file shown as `shown_name`, read as
 // it is wanted: it takes the memory of the converted file and little more.
 // `paste_rate_hz` above 0: the rate of the recording a paste goes into.
+// The note names what of the structure was kept and what dropped, as much as
+// the status line holds: "WATER.VOC: 5 blocks, 8-bit mono, 11,111 Hz -> one
+// block; kept: loop, 1 marker"; without any, it is "... -> one 8-bit mono
+// block".
 converted_file convert_voice_file(voc::byte_source& content, const std::string& shown_name, double paste_rate_hz = 0);
 converted_file convert_voice_file(std::span<const uint8_t> content, const std::string& shown_name,
                                   double paste_rate_hz = 0);
 
 // The one-block file of a whole decoded `sound`, made as the voice files'
-// conversion makes it; `paste_rate_hz` as there.
+// conversion makes it; `paste_rate_hz` as there. `sample_bits`: how many
+// the samples had before they came in 16, which decides the dither.
 struct one_block_conversion {
     std::vector<uint8_t> file;  // empty when refused
     bool resampled = false;     // brought to paste_rate_hz
     std::string refusal;        // too long for one block, or the resampler failed
 };
-one_block_conversion one_block_of(const voc::voice_sound& sound, double paste_rate_hz, const std::string& shown_name);
+one_block_conversion one_block_of(const voc::voice_sound& sound, int sample_bits, double paste_rate_hz,
+                                  const std::string& shown_name);
 
 // The note's end for a resampled paste: "resampled to 11,025 Hz".
 std::string resampled_to(double rate_hz);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "eight_bit/eight_bit.h"
+
 namespace {
 
 soxr_t as_soxr(void* state) { return static_cast<soxr_t>(state); }
@@ -69,11 +71,7 @@ bool resampler::finish(std::vector<float>& output) {
 
 float from_eight_bits(uint8_t sample) { return (static_cast<int>(sample) - 128) / 128.0f; }
 
-uint8_t to_eight_bits(float sample) {
-    if (std::isnan(sample)) return 128;
-    const float level = std::floor(sample * 128.0f + 0.5f) + 128.0f;
-    return static_cast<uint8_t>(std::clamp(level, 0.0f, 255.0f));
-}
+uint8_t to_eight_bits(float sample) { return eight_bit::nearest(sample * 128.0); }
 
 std::vector<uint8_t> resample_eight_bits(std::span<const uint8_t> samples, double from_hz, double to_hz) {
     if (samples.empty()) return {};

@@ -41,7 +41,7 @@ private:
 std::size_t resampled_length(std::size_t input_length, double from_hz, double to_hz);
 
 // An 8-bit unsigned sample u as (u - 128) / 128, and back to the nearest
-// one, held within 0 to 255.
+// one by the rule of eight_bit/eight_bit.h.
 float from_eight_bits(uint8_t sample);
 uint8_t to_eight_bits(float sample);
 

@@ -25,9 +25,13 @@ std::optional<converted_file> converted(const sound::sound_read_result& read, co
     result.refusal =
         refusal_of_read(shown_name, read.too_long,
                         read.sound ? std::optional<uint64_t>(read.sound->frames()) : std::nullopt, read.error);
+    if (read.too_long && paste_rate_hz == 0) {
+        result.frames_beyond_block = read.frames_counted;
+        result.rate_hz = read.format.rate_hz;
+    }
     if (!result.refusal.empty()) return result;
     const voc::voice_sound& sound = *read.sound;
-    one_block_conversion conversion = one_block_of(sound, paste_rate_hz, shown_name);
+    one_block_conversion conversion = one_block_of(sound, read.format.eight_bit() ? 8 : 16, paste_rate_hz, shown_name);
     result.refusal = conversion.refusal;
     if (!result.refusal.empty()) return result;
     result.file = std::move(conversion.file);
@@ -54,6 +58,21 @@ converted_file convert_sound_stream(FILE* file, uint64_t, const std::string& sho
     converted_file changed;
     changed.unreadable = true;
     return changed;
+}
+
+converted_file convert_sound_stream_at(FILE* file, uint64_t frames, const std::string& shown_name, double rate_hz) {
+    std::optional<converted_file> conversion =
+        converted(sound::read_sound_file(file, static_cast<std::size_t>(frames), 1), shown_name, rate_hz);
+    if (!conversion) {
+        converted_file changed;
+        changed.unreadable = true;
+        return changed;
+    }
+    if (!conversion->file.empty()) {
+        conversion->file[TIME_CONSTANT_AT] = nearest_time_constant(static_cast<uint32_t>(std::lround(rate_hz)));
+        conversion->rate_hz = static_cast<uint32_t>(std::lround(rate_hz));
+    }
+    return std::move(*conversion);
 }
 
 std::optional<converted_file> convert_sound_file(std::span<const uint8_t> file, const std::string& shown_name,

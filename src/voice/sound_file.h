@@ -5,9 +5,10 @@
 // The rule: the samples as the shared sound reader gives them in 16 bits
 // (voice files' conversion reads the same way), a file of more than one
 // channel made mono as the average of its channels rounded down, each 16-bit
-// sample s stored as (s >> 8) + 128, so that an 8-bit unsigned mono file
-// keeps its bytes; the time-constant byte whose rate lies nearest the file's.
-// A paste is resampled as voice/conversion.h says.
+// sample s stored as 128 + round(s / 256), so that an 8-bit unsigned mono
+// file keeps its bytes; the time-constant byte whose rate lies nearest the
+// file's. A paste is resampled, and a file of more than 8 bits dithered under
+// /D, as voice/conversion.h says.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,11 @@
 // its conversion, read from its start.
 file_layout sound_file_layout(FILE* file, uint64_t size);
 converted_file convert_sound_stream(FILE* file, uint64_t size, const std::string& shown_name, double paste_rate_hz);
+
+// The conversion of the sound file `file` of `frames` frames, resampled to
+// `rate_hz`, a rate the time-constant byte gives exactly, which its header
+// then carries: a file too long for one block, opened at a lower rate.
+converted_file convert_sound_stream_at(FILE* file, uint64_t frames, const std::string& shown_name, double rate_hz);
 
 // The conversion of the complete contents of a file, shown as `shown_name`;
 // nullopt when it is no sound file. `paste_rate_hz` as for the decoder.

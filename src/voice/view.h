@@ -16,6 +16,8 @@ struct sound_view {
     int64_t first_sample = 0;       // the position at column 0
     float columns_per_step = 0.0f;  // the drawing's time_scale
     float samples_per_step = 0.0f;  // the accuracy
+
+    bool operator==(const sound_view&) const = default;
 };
 
 // The whole recording, a working copy of `file_size` bytes (header and

@@ -272,7 +272,7 @@ TEST(Batch, ADryRunSaysHowEachFileIsTakenInAndWritesNothing) {
     EXPECT_TRUE(
         dry.out.starts_with("TONE.WAV: WAV, 16-bit stereo, 44,100 Hz -> 8-bit mono, 43,478 Hz (-1.4 %)\n"
                             "ONE.VOC: a voice file of one block, taken as it is\n"
-                            "MANY.VOC: 3 blocks, 8-bit mono, "))
+                            "MANY.VOC: 3 blocks -> one block; kept: 1 silence\n"))
         << dry.out;
     EXPECT_TRUE(holds(dry.out,
                       "\nJUNK.BIN: no sound file the editor knows, taken byte for byte\n"
@@ -331,6 +331,27 @@ TEST(Batch, OutsideABatchNameAndStemAreNoKeys) {
     const run_result run = run_keldar(dir.path(), {.args = {"FROGS"}, .keys = "S{STEM}.VOC{ENTER}Q"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "keldar: the key script has {STEM}, which only a batch (--batch) fills in\n");
+}
+
+}  // namespace
+
+namespace {
+
+// What a run leaves unsaved goes with it: nothing in the user's folder, and
+// nothing among what Q keeps for Ctrl+R.
+TEST(Batch, UnsavedWorkIsKeptNowhere) {
+    temp_dir dir, scratch, state;
+    write_bytes(dir / "ONE.VOC", make_voc(numbered_samples(800)));
+    const std::vector<std::string> before = tree_of(dir.path());
+    for (const char* script : {"RQ", "R"}) {
+        SCOPED_TRACE(script);
+        const run_result batch =
+            run_batch(dir.path(), scratch.path(), {script, "ONE.VOC"}, {{"XDG_STATE_HOME", state.path().string()}});
+        EXPECT_TRUE(holds(batch.err, "ONE.VOC ended with changes that were not saved, and they were not kept"))
+            << batch.err;
+        EXPECT_EQ(tree_of(dir.path()), before);
+        EXPECT_EQ(tree_of(state.path()), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

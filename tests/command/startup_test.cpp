@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,10 @@ TEST(StartUp, SwitchesSetScaleAndAccuracy) {
         {{"/Sabc"}, "0", "10"},
         {{"/s2", "/s3"}, "3", "10"},
         {{"/s2", "/a2.5", "/s7"}, "2", "2.5"},
+        // D takes no number and leaves the others be, a third switch too.
+        {{"/D", "/s2"}, "2", "10"},
+        {{"/s2", "/a2.5", "/D"}, "2", "2.5"},
+        {{"/d4", "/a2.5", "/s7"}, "1", "2.5"},
         {{"/"}, "1", "10"},
         // Decimal only: a hexadecimal number reads as its leading 0.
         {{"/S0x2"}, "0", "10"},
@@ -212,6 +217,32 @@ TEST(StartUp, ACopyThatFailsShowsAsAWorkingCopyThatCannotBeOpened) {
     }
 }
 
+// The working copy goes beside the recording: a folder that cannot be
+// written ends the run at once, saying so, where root may still write it.
+TEST(StartUp, AFolderThatCannotBeWrittenEndsTheRunBeforeTheScreenOpens) {
+    const bytes recording = make_voc(bytes(2000, 200));
+    for (const bool as_root : {true, false}) {
+        SCOPED_TRACE(as_root ? "as root" : "as an ordinary user");
+        temp_dir dir;
+        write_bytes(dir / "FROGS.VOC", recording);
+        ::chmod((dir / "FROGS.VOC").c_str(), 0444);
+        ::chmod(dir.path().c_str(), 0555);
+        const run_result run = run_as(as_root, dir.path(), {.args = {"FROGS"}, .keys = "Q"});
+        ::chmod(dir.path().c_str(), 0755);
+        if (as_root) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "keldar: cannot work in " + fs::canonical(dir.path()).string() +
+                               ": Permission denied (the editor keeps its working copy beside the recording; start "
+                               "it in a folder you can write, or from the desktop)\n");
+        EXPECT_TRUE(run.trace.empty());
+        EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"FROGS.VOC"});
+    }
+}
+
 TEST(StartUp, TheEditorsOwnFilesAreRefusedAsRecordings) {
     for (std::string name : {"KDSUB.VOC", "kdsub.voc", "KELDAR.$$$", "Clpkel.voc"}) {
         temp_dir dir;
@@ -246,7 +277,11 @@ TEST(StartUp, ANameOfAnyLengthWorks) {
     write_bytes(dir / (long_name + ".VOC"), small_recording());
     run_result run = run_keldar(dir.path(), {.args = {long_name}, .keys = "Q"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(text_at(run, 150, 25), long_name + ".VOC");
+    // The screen has room for twelve characters of it; the title holds it whole.
+    EXPECT_EQ(text_at(run, 150, 25), "NNNNNNN~.VOC");
+    const std::vector<std::string> titles = run.trace_with("title ");
+    ASSERT_FALSE(titles.empty());
+    EXPECT_NE(titles.front().find(long_name + ".VOC"), std::string::npos) << titles.front();
 }
 
 TEST(CommandLoop, UnknownKeysAreSilentAndEveryKeyIsReadWhole) {
@@ -318,10 +353,10 @@ TEST(CommandLine, HelpAndVersionAnswerBeforeGraphicsStart) {
         std::string out_begins;
     };
     const option_case cases[] = {
-        {{"--help"}, "Usage: keldar FILE [/Sn] [/An]\n"},
-        {{"-h"}, "Usage: keldar FILE [/Sn] [/An]\n"},
+        {{"--help"}, "Usage: keldar FILE [/Sn] [/An] [/D]\n"},
+        {{"-h"}, "Usage: keldar FILE [/Sn] [/An] [/D]\n"},
         // Recognised before anything else: the rest of the line is not read.
-        {{"--help", "/a0"}, "Usage: keldar FILE [/Sn] [/An]\n"},
+        {{"--help", "/a0"}, "Usage: keldar FILE [/Sn] [/An] [/D]\n"},
         {{"--version"}, "keldar " + project_version() + "\n"},
     };
     ASSERT_NE(project_version(), "");

@@ -191,6 +191,9 @@ TEST(Mouse, TheTitleSaysWhereTheMarkerIsAndHowLongTheBox) {
                                     " \u2014 marker 0.001 s, sample 15", ""}},
         {"{DRAG 40 40}x", {" \u2014 marker 0.057 s, sample 628 \u2014 box 0.000 s, 1 sample", ""}},
         {"P{CLICK 300}Q", {" \u2014 marker 0.057 s, sample 628", " \u2014 marker 0.424 s, sample 4,710", ""}},
+        // Zoomed around the pointer, far from C's start: the line stands on
+        // another sample, and the title names that one.
+        {"{WHEEL 3 300}C{RIGHT}Q", {" \u2014 marker 0.371 s, sample 4,124", " \u2014 marker 0.372 s, sample 4,128", ""}},
     };
     for (const title_case& c : cases) {
         temp_dir dir;

@@ -99,14 +99,14 @@ TEST(Directory, EnterAloneListsTheVoiceFiles) {
     EXPECT_EQ(listing(run), expected);
 }
 
-TEST(Directory, DotEntriesAreLeftOutAndLongNamesCut) {
+TEST(Directory, DotEntriesAreLeftOutAndLongNamesShortened) {
     temp_dir dir;
     make_recording(dir);
     fs::create_directories(dir / "SUB" / "C");
     for (const char* name : {"averylongfilename.voc", "B.VOC", ".hidden"}) write_bytes(dir / "SUB" / name, bytes{1});
     run_result run = list(dir, "SUB\\*.*", 1);
     ASSERT_EQ(run.status, 0) << run.err;
-    std::vector<std::string> expected = names_in_columns({"averylongfi~", "B.VOC", "C"});
+    std::vector<std::string> expected = names_in_columns({"averylo~.voc", "B.VOC", "C"});
     expected.push_back(drawn_at(10, 30, closing));
     EXPECT_EQ(listing(run), expected);
 }

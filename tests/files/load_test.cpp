@@ -30,7 +30,8 @@ TEST(Load, TheNamedFileBecomesTheWorkingCopyAndIsShown) {
         // The dot in the directory part stops the default extension.
         {"SUB.D\\FROG", "SUB.D/FROG", "SUB.D\\FROG"},
         // Shell syntax is only part of a name: nothing is run.
-        {"X;TOUCH P.VOC", "X;TOUCH P.VOC", "X;TOUCH P.VOC"},
+        // Shortened on the screen to the room before the scale factor.
+        {"X;TOUCH P.VOC", "X;TOUCH P.VOC", "X;TOUCH~.VOC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -64,6 +64,11 @@ int main(int argc, char** argv) {
         {"typed-absurd-rate", voc_file().typed_sound(0xffffffff, 8, 1, 0, {0x90}).end()},
         {"typed-absurd-channels", voc_file().typed_sound(8000, 8, 255, 0, {0x90}).end()},
         {"repeat-without-end", voc_file().block(6, {0xff, 0xff}).sound(131, {0x90, 0x70})},
+        {"endless-loop-marker",
+         voc_file().sound(166, {0x90}).repeat(0xffff).marker(1).sound(166, {0x70, 0xa0}).repeat_end().end()},
+        {"loop-in-loop-mixed-rates",
+         voc_file().text("in").repeat(1).sound(131, {0x90}).repeat(2).typed_sound(16000, 8, 1, 0, {0x70}).repeat_end()
+             .silence(70000, 131).repeat_end().marker(9).end()},
         {"first-block-far-away", voc_file(0xffff).sound(131, {0x90}).end()},
         {"adpcm-4", voc_file().sound(166, {0x80, 0x1f, 0xe3, 0x77}, 1).end()},
         {"adpcm-2-6", voc_file().sound(166, {0x80, 0x1f, 0xe3}, 2).continuation({0x55}).end()},

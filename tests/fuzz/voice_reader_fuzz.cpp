@@ -10,6 +10,7 @@
 
 #include "sound/sound_file.h"
 #include "voc/voice_reader.h"
+#include "voice/block_writer.h"
 #include "voice/conversion.h"
 #include "voice/sound_file.h"
 #include "voice/voice_file.h"
@@ -35,8 +36,30 @@ void check_converted(const converted_file& conversion) {
     require(!conversion.note.empty());
 }
 
+std::vector<uint8_t> written_back(const converted_file& conversion) {
+    const std::span<const uint8_t> file(conversion.file);
+    return voice_file_with_structure(file.first<HEADER_SIZE>(), file.subspan(HEADER_SIZE, file.size() - HEADER_SIZE - 1),
+                                     conversion.structure);
+}
+
+// A file written back with its structure reads as the same samples and
+// structure, and is written again byte for byte.
+void check_written_back(const converted_file& conversion) {
+    if (conversion.file.empty() || conversion.structure.empty()) return;
+    const std::vector<uint8_t> written = written_back(conversion);
+    require(is_converted_layout(written));
+    const converted_file again = convert_voice_file(written, "F.VOC");
+    require(again.file == conversion.file);
+    require(!again.structure.dropped.any());
+    require(written_back(again) == written);
+}
+
 void check_conversion(std::span<const uint8_t> file) {
-    if (is_converted_layout(file)) check_converted(convert_voice_file(file, "F.VOC"));
+    if (is_converted_layout(file)) {
+        const converted_file conversion = convert_voice_file(file, "F.VOC");
+        check_converted(conversion);
+        check_written_back(conversion);
+    }
     // Also pasted into a recording at another rate, which resamples it.
     for (double recording_hz : {0.0, 11025.0})
         if (const std::optional<converted_file> conversion = convert_sound_file(file, "F.WAV", recording_hz))

@@ -85,3 +85,22 @@ TEST(DosStrings, StruprUpperCasesLettersWhoseCapitalTheCodePageHolds) {
 }
 
 }  // namespace
+
+TEST(DosStrings, ShortenedNamesKeepTheirStartAndExtension) {
+    struct Case {
+        const char* name;
+        std::size_t room;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"FROGS.VOC", 12, "FROGS.VOC"},
+        {"ABCDEFGH.VOC", 12, "ABCDEFGH.VOC"},
+        {"MY DRAGON ROAR (FINAL).VOC", 12, "MY DRAG~.VOC"},
+        {"averylongfilename", 12, "averylongfi~"},
+        {"A.VERYLONGEXTENSION", 12, "A.VERYLONGE~"},
+        {"..\\SOUNDS\\BIGFROG", 12, "..\\SOUNDS\\B~"},
+        {"ABCDEFGHIJ.WAV", 5, "~.WAV"},
+        {"ABCDEFGHIJ.WAV", 4, "ABC~"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shortened_name(c.name, c.room), c.expected) << c.name << " in " << c.room;
+}

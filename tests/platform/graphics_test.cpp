@@ -24,7 +24,7 @@ namespace {
 using point = std::pair<int, int>;
 using points = std::set<point>;
 
-int pixel(int x, int y) { return graphics_framebuffer()[y * SCREEN_WIDTH + x]; }
+int pixel(int x, int y) { return framebuffer_pixels[y * SCREEN_WIDTH + x]; }
 
 // The pixels whose colour differs between two screens.
 points changed(const screen& before, const screen& after) {
@@ -447,9 +447,9 @@ TEST_F(Graphics, ColoursKeepTheirLowFourBits) {
 }
 
 TEST_F(Graphics, DrawingBumpsTheGeneration) {
-    uint64_t seen = graphics_generation();
+    uint64_t seen = framebuffer_generation;
     auto bumped = [&seen] {
-        const uint64_t now = graphics_generation();
+        const uint64_t now = framebuffer_generation;
         const bool changed_since = now != seen;
         seen = now;
         return changed_since;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace vplay_test {
@@ -37,6 +38,14 @@ public:
     voc_file& silence(uint32_t frames, uint8_t time_constant) {
         return block(3, {uint8_t((frames - 1) & 0xff), uint8_t((frames - 1) >> 8), time_constant});
     }
+    voc_file& marker(uint16_t value) { return block(4, {uint8_t(value & 0xff), uint8_t(value >> 8)}); }
+    voc_file& text(const std::string& text) {
+        bytes body(text.begin(), text.end());
+        body.push_back(0);
+        return block(5, body);
+    }
+    voc_file& repeat(uint16_t count) { return block(6, {uint8_t(count & 0xff), uint8_t(count >> 8)}); }
+    voc_file& repeat_end() { return block(7, {}); }
     voc_file& extended(uint16_t time_constant, uint8_t packing, uint8_t mode) {
         return block(8, {uint8_t(time_constant & 0xff), uint8_t(time_constant >> 8), packing, mode});
     }

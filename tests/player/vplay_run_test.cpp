@@ -1,7 +1,9 @@
 // The built VPLAY.EXE, run the way the editor runs it, with SDL's disk
 // driver standing in for the sound card: what it writes there is exactly
 // what a device would have been given.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
@@ -131,6 +133,85 @@ TEST(VplayRun, PlaysEachLayoutAndNamesItsRate) {
         EXPECT_TRUE(player_errors(run.err).empty()) << run.err;
         expect_device_got(dir / "device.raw", c.played);
     }
+}
+
+// A loop's stretch plays as often as its Repeat block says, count + 1
+// times, as a game plays it; markers and text are silent, and a silence
+// block plays as silence.
+TEST(VplayRun, PlaysALoopAsOftenAsItsRepeatBlockSays) {
+    const bytes intro{0x90}, body{0xa0, 0x60}, tail{0x70};
+    struct loop_case {
+        const char* name;
+        bytes file;
+        std::vector<int16_t> played;
+        std::string banner_end;
+    };
+    const loop_case cases[] = {
+        {"a count of 2", voc_file().sound(131, intro).repeat(2).sound(131, body).repeat_end().sound(131, tail).end(),
+         {4096, 8192, -8192, 8192, -8192, 8192, -8192, -4096}, ", its loop played 3 times"},
+        {"a count of 0", voc_file().sound(131, intro).repeat(0).sound(131, body).repeat_end().sound(131, tail).end(),
+         {4096, 8192, -8192, -4096}, ", its loop played once"},
+        {"a loop in a loop, the outer one played",
+         voc_file().repeat(1).sound(131, intro).repeat(5).sound(131, body).repeat_end().sound(131, tail).repeat_end()
+             .end(),
+         {4096, 8192, -8192, -4096, 4096, 8192, -8192, -4096}, ", its loop played 2 times"},
+        {"markers, text and a silence", voc_file().sound(131, intro).marker(1).text("t").silence(3, 131)
+                                            .sound(131, tail).end(),
+         {4096, 0, 0, 0, -4096}, "0.00 seconds\n"},
+    };
+    for (const loop_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        write_bytes(dir / "SOUND.VOC", c.file);
+        const child_result run = run_vplay(dir, {"SOUND.VOC"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out.ends_with(c.banner_end + (c.banner_end.ends_with('\n') ? "" : "\n"))) << run.out;
+        expect_device_got(dir / "device.raw", c.played);
+    }
+}
+
+// An endless loop plays until the player is stopped, the position going
+// back to the loop's start each time round and never on past its end.
+TEST(VplayRun, PlaysAnEndlessLoopUntilSigterm) {
+    bytes body;  // 50 ms, never silent
+    for (int i = 0; i < 400; ++i) body.push_back(static_cast<uint8_t>(1 + i % 127));
+    temp_dir dir;
+    write_bytes(dir / "SOUND.VOC",
+                voc_file().sound(131, {0xff}).repeat(0xffff).sound(131, body).repeat_end().sound(131, {0}).end());
+    child_process player(reporting_vplay(dir, {"/Q", "SOUND.VOC"}));
+    // The device may take silence before the sound starts: frames are
+    // counted from its first sample that is not.
+    const auto frames_of_sound = [&] {
+        if (!fs::exists(dir / "device.raw")) return std::size_t{0};
+        const std::string played = read_text(dir / "device.raw");
+        std::size_t at = 0;
+        while (at + 1 < played.size() && played[at] == 0 && played[at + 1] == 0) at += 2;
+        return (played.size() - at) / 2;
+    };
+    // Until the stretch has been round ten times.
+    for (int tries = 0; tries < 6000 && frames_of_sound() < 1 + 10 * body.size() && player.running(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(player.running());
+    ::kill(player.pid(), SIGTERM);
+    const child_result run = player.wait(60);
+    EXPECT_EQ(run.signal, SIGTERM);
+
+    const std::string content = read_text(dir / "device.raw");
+    std::vector<int16_t> samples(content.size() / 2);
+    std::copy(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(2 * samples.size()),
+              reinterpret_cast<char*>(samples.data()));
+    const auto first = std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
+    ASSERT_GE(samples.end() - first, static_cast<std::ptrdiff_t>(1 + 10 * body.size()));
+    EXPECT_EQ(*first, 32512);
+    bool looped = true;
+    for (auto at = first + 1; at != samples.end(); ++at)
+        looped = looped && *at == (body[static_cast<std::size_t>(at - first - 1) % body.size()] - 128) * 256;
+    EXPECT_TRUE(looped) << "the device got more than the loop";
+    const std::vector<uint64_t> positions = reported_positions(dir);
+    int times_round = 0;
+    for (std::size_t at = 1; at < positions.size(); ++at) times_round += positions[at] < positions[at - 1];
+    EXPECT_GE(times_round, 4) << testing::PrintToString(positions);
+    EXPECT_LE(*std::max_element(positions.begin(), positions.end()), 1 + body.size());
 }
 
 // Other sound files reach the device as the sound library decodes them, in
@@ -280,6 +361,10 @@ TEST(VplayRun, PlaysTheStretchAskedForAndReportsThePositionReached) {
          ramp_played(2990, 10), 2990, 3000},
         {"a start past the end", voc_file().sound(131, ramp).end(), {"--from=5000", "--samples=10"}, {}, 3000, 3000},
         {"no samples", voc_file().sound(131, ramp).end(), {"--from=10", "--samples=0"}, {}, 10, 10},
+        // A stretch asked for plays once, loop or no loop.
+        {"a looped file's stretch",
+         voc_file().sound(131, {0x90}).repeat(2).sound(131, {0xa0, 0x60}).repeat_end().sound(131, {0x70}).end(),
+         {"--from=0"}, {4096, 8192, -8192, -4096}, 0, 4},
         // Frames, not single samples, in stereo.
         {"stereo frames", voc_file().extended(53926, 0, 1).sound(0, {0x90, 0x70, 0xa0, 0x60, 0xb0, 0x50}).end(),
          {"--from=1", "--samples=1"}, {8192, -8192}, 1, 2},
@@ -317,6 +402,37 @@ TEST(VplayRun, EndsOnSigtermInTheMiddleOfTheSound) {
     const child_result run = player.wait(60);
     EXPECT_EQ(run.signal, SIGTERM);
     EXPECT_LT(reported_positions(dir).back(), 80000u);
+}
+
+// The editor reads the position from a pipe; once nothing reads it (the
+// editor has died), the sound stops rather than playing on to its end.
+TEST(VplayRun, StopsOnceNothingReadsThePosition) {
+    temp_dir dir;
+    write_bytes(dir / "SOUND.VOC", voc_file().sound(131, bytes(80000, 0x90)).end());  // ten seconds
+    ASSERT_EQ(mkfifo((dir / "POSITIONS").c_str(), 0600), 0);
+    child_process player({.argv = {"/bin/sh", "-c", "exec 5>POSITIONS; exec \"$0\" /Q SOUND.VOC", VPLAY_EXE},
+                          .dir = dir.path(),
+                          .env = {{"SDL_AUDIODRIVER", "disk"},
+                                  {"SDL_DISKAUDIOFILE", (dir / "device.raw").string()},
+                                  {"VPLAY_POSITION_FD", "5"}}});
+    // Open without waiting for the writer, then read until it has moved on.
+    const int reader = ::open((dir / "POSITIONS").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string read;
+    for (int tries = 0; tries < 6000 && std::count(read.begin(), read.end(), '\n') < 2 && player.running(); ++tries) {
+        char chunk[64];
+        const ssize_t got = ::read(reader, chunk, sizeof chunk);
+        if (got > 0) read.append(chunk, static_cast<size_t>(got));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(std::count(read.begin(), read.end(), '\n'), 2) << read;
+    ::close(reader);
+    const child_result run = player.wait(60);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(player_errors(run.err), std::vector<std::string>{"VPLAY.EXE: stopped: nothing reads the position any more"});
+    // Far from all of the sound reached the device.
+    EXPECT_LT(fs::file_size(dir / "device.raw"), 80000u * 2);
 }
 
 TEST(VplayRun, ReportsWhatItCannotPlayOnOneLineAndExitsWithStatus1) {

@@ -10,7 +10,7 @@
 #include "platform/script/keyscript.h"
 
 screen snapshot() {
-    const uint8_t* pixels = graphics_framebuffer();
+    const uint8_t* pixels = framebuffer_pixels;
     return screen(pixels, pixels + SCREEN_WIDTH * SCREEN_HEIGHT);
 }
 

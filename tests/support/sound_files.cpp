@@ -45,6 +45,11 @@ library_decoding decode_with_libsndfile(const fs::path& file) {
     return decoding;
 }
 
+uint8_t nearest_eight_bits(int sixteen) {
+    const int steps = (std::abs(sixteen) + 128) / 256;
+    return static_cast<uint8_t>(std::clamp(128 + (sixteen < 0 ? -steps : steps), 0, 255));
+}
+
 std::vector<int16_t> test_tones(int frames, int channels) {
     std::vector<int16_t> samples;
     for (int frame = 0; frame < frames; ++frame)

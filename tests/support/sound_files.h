@@ -26,6 +26,10 @@ struct library_decoding {
 };
 library_decoding decode_with_libsndfile(const fs::path& file);
 
+// A 16-bit sample in 8 bits, worked by hand: 128 + round(s / 256), halves
+// away from the centre, held within 0 to 255.
+uint8_t nearest_eight_bits(int sixteen);
+
 // A test signal: `frames` frames of `channels` channels, each channel a
 // different tone near full scale.
 std::vector<int16_t> test_tones(int frames, int channels);

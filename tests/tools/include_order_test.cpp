@@ -19,10 +19,14 @@ public:
         add("src/files/play.cpp", "#include \"voice/voice_file.h\"\n");
         add("src/voice/replace.cpp", "#include \"state/globals.h\"\n#include \"window/status_line.h\"\n");
         add("src/state/globals.h", "#include \"window/grwindow.h\"\n#include <cstdio>\n");
-        add("src/window/popup.cpp", "  #  include \"platform/graphics.h\"\n");
-        add("src/platform/sdl/sdl_display.cpp", "#include \"platform/display.h\"\n#include <vector>\n");
-        add("src/platform/numeric.h", "// Not a \"command/ include\".\n");
-        add("src/platform/dos_names.cpp", "#include \"names/dos_path.h\"\n");
+        add("src/window/popup.cpp", "  #  include \"platform/graphics/graphics.h\"\n");
+        add("src/platform/sdl/sdl_display.cpp", "#include \"platform/display/display.h\"\n#include <vector>\n");
+        add("src/platform/script/keyscript.cpp", "#include \"platform/dos/dos.h\"\n#include \"platform/console/keys.h\"\n");
+        add("src/platform/dos/dos_names.cpp", "#include \"names/dos_path.h\"\n#include \"platform/console/console.h\"\n");
+        add("src/platform/console/console.cpp", "#include \"platform/graphics/graphics.h\"\n");
+        add("src/platform/graphics/graphics.cpp", "#include \"platform/display/display.h\"\n");
+        add("src/platform/display/display.cpp", "#include \"platform/base/framebuffer.h\"\n");
+        add("src/platform/base/numeric.h", "// Not a \"command/ include\".\n");
         add("lib/names/dos_path.cpp", "#include \"names/dos_path.h\"\n");
     }
 
@@ -57,12 +61,21 @@ TEST(IncludeOrder, AnIncludeUpwardsOrOutsideTheLayersIsNamed) {
         {"src/files/load_save.cpp", "#include \"edit/clip.h\"\n"},
         {"src/state/globals.cpp", "#include \"voice/voice_file.h\"\n"},
         {"src/window/popup.h", "#include \"state/globals.h\"\n"},
-        {"src/platform/fatal.cpp", "#include \"window/grwindow.h\"\n"},
+        {"src/platform/console/fatal.cpp", "#include \"window/grwindow.h\"\n"},
         {"src/platform/sdl/sdl_keys.cpp", "#include \"command/keldar.h\"\n"},
         {"src/edit/undo.cpp", "#include \"command/keldar.h\"\n"},
-        {"src/sound/mixer.cpp", "#include \"platform/dos.h\"\n"},
+        {"src/sound/mixer.cpp", "#include \"platform/dos/dos.h\"\n"},
         {"src/edit/paste.cpp", "#include \"sound/mixer.h\"\n"},
-        {"lib/names/dos_path.h", "#include \"platform/dos.h\"\n"},
+        {"lib/names/dos_path.h", "#include \"platform/dos/dos.h\"\n"},
+        // The platform's rooms: one below includes none above it, and a file
+        // of the platform is in a room, whatever it includes.
+        {"src/platform/display/display.cpp", "#include \"platform/dos/dos.h\"\n"},
+        {"src/platform/base/png_shot.cpp", "#include \"platform/graphics/graphics.h\"\n"},
+        {"src/platform/dos/dos.cpp", "#include \"platform/script/keyscript.h\"\n"},
+        {"src/platform/keys.h", ""},
+        {"src/platform/trace.cpp", "#include \"platform/base/trace.h\"\n"},
+        {"src/platform/mixer/mixer.cpp", "#include \"platform/base/trace.h\"\n"},
+        {"src/window/popup.cpp", "#include \"platform/graphics.h\"\n"},
     };
     for (const offender_case& c : cases) {
         source_tree tree;

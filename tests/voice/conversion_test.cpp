@@ -10,6 +10,7 @@
 #include "player/coded_voice.h"
 #include "player/voc_fixture.h"
 #include "support/run.h"
+#include "support/sound_files.h"
 
 namespace {
 
@@ -18,9 +19,9 @@ using vplay_test::voc_file;
 
 // The rule, written out: an 8-bit sample enters as (u - 128) << 8, stereo
 // becomes the average of the two rounded down, and 16 bits become 8 as
-// (s >> 8) + 128.
+// 128 + round(s / 256).
 int from8(int u) { return (u - 128) * 256; }
-uint8_t to8(int s) { return static_cast<uint8_t>((s >> 8) + 128); }
+uint8_t to8(int s) { return nearest_eight_bits(s); }
 uint8_t mono(int left, int right) { return to8((left + right) >> 1); }
 
 TEST(Conversion, TheRuleTakesTheOneBlockLayoutAsItIsAndConvertsEveryOtherVoiceFile) {
@@ -73,6 +74,7 @@ struct layout_case {
     const char* name;
     bytes file;
     bytes expected;  // the working copy
+    const char* note_end = " -> one 8-bit mono block";
 };
 
 // Start-up makes the working copy; the key script running out ends the
@@ -89,7 +91,7 @@ void expect_working_copy(const layout_case& c) {
     const auto notes = run.trace_with("text 10 340 7 IN.VOC: ");
     ASSERT_EQ(notes.size(), converted ? 1u : 0u);
     if (converted) {
-        EXPECT_TRUE(notes[0].ends_with(" -> one 8-bit mono block")) << notes[0];
+        EXPECT_TRUE(notes[0].ends_with(c.note_end)) << notes[0];
         EXPECT_EQ(run.trace_with("sleep 2").size(), 1u);
     }
 }
@@ -98,7 +100,7 @@ TEST(Conversion, EveryLayoutBecomesTheRulesOneBlockFile) {
     const layout_case cases[] = {
         {"type 1 + 2 + 3 + 1", voc_file().sound(131, {0x90, 0x70}).continuation({0xa0}).silence(3, 131)
                                    .sound(131, {0x60}).end(),
-         make_voc({0x90, 0x70, 0xa0, 0x80, 0x80, 0x80, 0x60}, 131)},
+         make_voc({0x90, 0x70, 0xa0, 0x80, 0x80, 0x80, 0x60}, 131), " -> one block; kept: 1 silence"},
         {"type 8 + 1 stereo", voc_file().extended(53926, 0, 1).sound(0, {0x90, 0x70, 0xa0, 0x62, 0x70, 0x81}).end(),
          make_voc({mono(from8(0x90), from8(0x70)), mono(from8(0xa0), from8(0x62)), mono(from8(0x70), from8(0x81))},
                   165)},
@@ -116,11 +118,60 @@ TEST(Conversion, EveryLayoutBecomesTheRulesOneBlockFile) {
          make_voc({0x90, to8((from8(0x90) + from8(0xb0)) / 2), 0xb0, 0xb0, 0x70}, 193)},
         {"markers and text between sound blocks",
          voc_file().sound(131, {0x90}).block(4, {1, 0}).block(5, {'h', 'i', 0}).sound(131, {0x70}).end(),
-         make_voc({0x90, 0x70}, 131)},
+         make_voc({0x90, 0x70}, 131), " -> one block; kept: 1 marker, 1 text"},
         {"a repeat block", voc_file().block(6, {2, 0}).sound(131, {0x90, 0x70}).block(7, {}).end(),
-         make_voc({0x90, 0x70}, 131)},
+         make_voc({0x90, 0x70}, 131), " -> one block; kept: loop"},
     };
     for (const layout_case& c : cases) expect_working_copy(c);
+}
+
+// What a file holds besides its sound comes beside the one-block file (a
+// paste keeps none of it), and the note names it in as many words as the
+// status line holds.
+TEST(Conversion, TheNoteSaysWhatOfTheStructureWasKeptAndWhatDropped) {
+    const bytes water = voc_file().sound(166, {0x90, 0x90, 0x90}).repeat(0xffff).marker(1).sound(166, bytes(4, 0x70))
+                            .repeat_end().end();
+    const bytes nested = voc_file().repeat(1).sound(131, {0x90}).repeat(2).sound(131, {0x70}).repeat_end()
+                             .sound(131, {0x90}).repeat_end().end();
+    const bytes unpaired = voc_file().repeat_end().sound(131, {0x90}).repeat(0xffff).sound(131, {0x70}).end();
+    voc_file some_of_each, many_of_each;
+    some_of_each.sound(131, {0x90});
+    many_of_each.repeat(0).sound(131, {0x90});
+    for (int i = 0; i < 1000; ++i) {
+        some_of_each.marker(static_cast<uint16_t>(i));
+        many_of_each.marker(static_cast<uint16_t>(i)).text("t").silence(2, 131);
+    }
+    some_of_each.text("t").silence(2, 131);
+    many_of_each.repeat_end();
+    const struct {
+        const char* name;
+        bytes file;
+        double paste_rate_hz;
+        std::string note;
+        bool kept = true;  // any of the structure
+    } cases[] = {
+        {"WATER.VOC", water, 0, "WATER.VOC: 5 blocks, 8-bit mono, 11,111 Hz -> one block; kept: loop, 1 marker"},
+        // Too long with the formats and the rates.
+        {"N.VOC", nested, 0, "N.VOC: 7 blocks -> one block; kept: loop; dropped: 1 inner loop"},
+        {"S.VOC", some_of_each.end(), 0, "S.VOC: 1003 blocks -> one block; kept: 1,000 markers, 1 text, 1 silence"},
+        // Too long with each kind of repeat block named.
+        {"UNPAIRED.VOC", unpaired, 0, "UNPAIRED.VOC: 4 blocks -> one block; dropped: 2 repeat blocks", false},
+        // Too long with the counts.
+        {"MANY.VOC", many_of_each.end(), 0, "MANY.VOC: 3003 blocks -> one block; kept: loop, markers, texts, silences"},
+        {"WATER.VOC", water, 11111, "WATER.VOC: 5 blocks -> one block; dropped: loop, 1 marker", false},
+        {"WATER.VOC", water, 8000, "WATER.VOC: 5 blocks -> one block, resampled to 8,000 Hz; dropped: loop, marker",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        const converted_file conversion = convert_voice_file(c.file, c.name, c.paste_rate_hz);
+        EXPECT_EQ(conversion.note, c.note);
+        EXPECT_LE(conversion.note.size(), 78u);
+        EXPECT_EQ(conversion.structure.empty(), !c.kept);
+    }
+    const converted_file conversion = convert_voice_file(water, "WATER.VOC");
+    EXPECT_EQ(conversion.structure.loop, (voc::voice_loop{3, 7, 0xffff}));
+    EXPECT_EQ(conversion.structure.markers, (std::vector<voc::voice_marker>{{3, 1}}));
 }
 
 TEST(Conversion, TheOneBlockLayoutIsCopiedByteForByte) {

@@ -256,9 +256,13 @@ TEST(MainScreen, TextsInTheirPlacesAndColours) {
         {{"frogs", "/s.5", "/a2.5"}, "FROGS.VOC", 166,
          "text 150 25 14 FROGS.VOC", "text 362 25 14 0.5", "text 386 25 2       Accuracy: ",
          "text 514 25 14 2.5", "text 138 40 14 166"},
-        // A long name runs under the scale text; nothing is cut or moved.
+        // Twelve characters fill the room before the scale text; a longer
+        // name is shortened there, keeping its start and its extension.
+        {{"abcdefgh"}, "ABCDEFGH.VOC", 131,
+         "text 150 25 14 ABCDEFGH.VOC", "text 362 25 14 1", "text 370 25 2       Accuracy: ",
+         "text 498 25 14 10", "text 138 40 14 131"},
         {{"abcdefghijklmnop", "/S.0001", "/A100"}, "ABCDEFGHIJKLMNOP.VOC", 6,
-         "text 150 25 14 ABCDEFGHIJKLMNOP.VOC", "text 362 25 14 0.0001", "text 410 25 2       Accuracy: ",
+         "text 150 25 14 ABCDEFG~.VOC", "text 362 25 14 0.0001", "text 410 25 2       Accuracy: ",
          "text 538 25 14 100", "text 138 40 14 6"},
     };
     for (const auto& c : cases) {

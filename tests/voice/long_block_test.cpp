@@ -10,6 +10,7 @@
 
 #include "player/voc_fixture.h"
 #include "support/run.h"
+#include "support/sound_files.h"
 #include "voice/conversion.h"
 
 namespace {
@@ -19,9 +20,10 @@ using vplay_test::voc_file;
 constexpr std::size_t WRAP = std::size_t{1} << 24;
 
 // The conversion's rule: 8-bit u enters as (u - 128) << 8, stereo becomes
-// the average of the two rounded down, 16 bits become 8 as (s >> 8) + 128.
+// the average of the two rounded down, 16 bits become 8 as
+// 128 + round(s / 256).
 int from8(int u) { return (u - 128) * 256; }
-uint8_t to8(int s) { return static_cast<uint8_t>((s >> 8) + 128); }
+uint8_t to8(int s) { return nearest_eight_bits(s); }
 
 // Bytes that go through the whole range in no pattern a length could hide in.
 bytes noise(std::size_t count) {
@@ -150,3 +152,50 @@ TEST(LongBlock, ALongSixteenBitFileFromSoxOpensWholeAndIsSavedWhole) {
 }
 
 }  // namespace
+
+// A sound file too long for one block is offered at the highest rate the
+// byte gives at which it fits: 17,000,000 samples at 22,050 Hz fit at
+// 21,739 Hz (byte 210), not at 22,222 (211). N refuses it as before; a
+// voice file too long is refused without an offer (above).
+TEST(LongBlock, ASoundFileTooLongIsOfferedAtTheHighestRateAtWhichItFits) {
+    temp_dir dir;
+    const std::string sox = "cd '" + dir.path().string() +
+                            "' && sox -V1 -r 22050 -n -r 22050 -b 8 -c 1 LONG.WAV synth 17000000s sine 440 vol 0.9";
+    ASSERT_EQ(std::system(sox.c_str()), 0);
+    write_bytes(dir / "SHORT.VOC", make_voc(bytes(1000, 128)));
+    const std::string question =
+        "text 10 340 14 LONG.WAV holds 17,000,000 samples at 22,050 Hz: open it at 21,739 Hz? (Y/N)";
+    struct offer_case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string keys;
+        bool opened;
+    };
+    const offer_case cases[] = {
+        {"at start-up, taken", {"LONG.WAV"}, "xYSOUT{ENTER}Q", true},
+        {"at start-up, declined", {"LONG.WAV"}, "N", false},
+        {"by Load, taken", {"SHORT"}, "LLONG.WAV{ENTER}YSOUT{ENTER}Q", true},
+    };
+    for (const offer_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "OUT.VOC");
+        const run_result run = run_keldar(dir.path(), {.args = c.args, .keys = c.keys});
+        EXPECT_EQ(run.trace_with(question).size(), 1u);
+        if (!c.opened) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "keldar: LONG.WAV holds more than the 16,777,213 samples of one block\n");
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.trace_with("text 10 340 7 LONG.WAV: WAV, 8-bit mono, 22,050 Hz -> 8-bit mono, resampled to "
+                                 "21,739 Hz")
+                      .size(),
+                  1u);
+        const bytes saved = read_bytes(dir / "OUT.VOC");
+        ASSERT_GT(saved.size(), 32u);
+        EXPECT_EQ(saved[30], 210);
+        const std::size_t samples = saved.size() - 33;
+        EXPECT_LE(samples, 16'777'213u);
+        EXPECT_GT(samples, 16'760'000u);
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -76,7 +77,10 @@ TEST(Resampler, EightBitSamplesGoAndComeBackWhole) {
     for (int u = 0; u < 256; ++u) EXPECT_EQ(to_eight_bits(from_eight_bits(static_cast<uint8_t>(u))), u);
     EXPECT_EQ(to_eight_bits(1.5f), 255);
     EXPECT_EQ(to_eight_bits(-1.5f), 0);
-    EXPECT_EQ(to_eight_bits(0.5f / 128), 129);  // a half step rounds up, as sox rounds
+    // A half step goes away from the centre, either way.
+    EXPECT_EQ(to_eight_bits(0.5f / 128), 129);
+    EXPECT_EQ(to_eight_bits(-0.5f / 128), 127);
+    EXPECT_EQ(to_eight_bits(std::nanf("")), 128);
 }
 
 }  // namespace

@@ -18,14 +18,13 @@
 namespace {
 
 // The rule, written out: the average of a frame's channels rounded down,
-// then 16 bits to 8 as floor(s / 256) + 128.
+// then 16 bits to 8 as 128 + round(s / 256).
 bytes by_the_rule(const library_decoding& decoding) {
     bytes samples;
     for (size_t at = 0; at < decoding.samples.size(); at += static_cast<size_t>(decoding.channels)) {
         double sum = 0;
         for (int c = 0; c < decoding.channels; ++c) sum += decoding.samples[at + static_cast<size_t>(c)];
-        const double mono = std::floor(sum / decoding.channels);
-        samples.push_back(static_cast<uint8_t>(std::floor(mono / 256) + 128));
+        samples.push_back(nearest_eight_bits(static_cast<int>(std::floor(sum / decoding.channels))));
     }
     return samples;
 }
@@ -143,7 +142,7 @@ std::vector<int16_t> ramp(int count) {
 
 bytes eight_bits_of(const std::vector<int16_t>& samples) {
     bytes eight;
-    for (int16_t s : samples) eight.push_back(static_cast<uint8_t>((s >> 8) + 128));
+    for (int16_t s : samples) eight.push_back(nearest_eight_bits(s));
     return eight;
 }
 

@@ -5,7 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include "platform/graphics/graphics.h"
+#include "platform/base/framebuffer.h"
 
 namespace {
 

@@ -35,6 +35,12 @@ std::deque<mouse_action> mouse_actions;
 
 bool keyboard_ready = false;
 
+// How many codes from ring_head on kbhit does not see (console_hold_waiting_keys).
+std::size_t held_codes = 0;
+
+// Whether a code is waiting that kbhit may see.
+bool unheld_code_waiting() { return ring_tail - ring_head > held_codes; }
+
 // kbhit looks at the clock only every so many calls that find nothing.
 constexpr int kbhit_calls_per_service = 256;
 int kbhit_countdown = 0;
@@ -64,10 +70,6 @@ void push_window_key(uint8_t code, uint8_t second_code) {
     else
         console_push_key(code);
 }
-
-// The window's keys come here from program start on.
-[[maybe_unused]] const bool keyboard_connected =
-    (display_connect_keyboard(push_window_key, console_request_quit, console_push_mouse), true);
 
 bool script_active() { return key_source && key_source->active(); }
 
@@ -116,6 +118,22 @@ int ansi_colour(int dos_colour) {
 
 void request_quit_on_signal(int) { console_request_quit(); }
 
+// Waits up to timeout_ms for a key from the window; false at once where
+// none can come.
+bool wait_for_window_key(int timeout_ms) {
+    if (!display_gives_keys()) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (ring_head == ring_tail) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        display_wait(static_cast<int>(std::min<long long>(left, 50)));
+        display_service();
+        console_check_quit();
+    }
+    return true;
+}
+
 int read_code() {
     int code = ring[ring_head++ & (ring.size() - 1)];
     bells_since_key = 0;
@@ -152,23 +170,22 @@ bool console_wait_for_key(int timeout_ms) {
     if (ring_head != ring_tail) return true;
     display_flush();
     if (script_active()) return key_source->press_next();
-    if (!display_gives_keys()) return false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (ring_head == ring_tail) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-        if (left <= 0) return false;
-        display_wait(static_cast<int>(std::min<long long>(left, 50)));
-        display_service();
-        console_check_quit();
-    }
-    return true;
+    return wait_for_window_key(timeout_ms);
+}
+
+void console_pause_until_key(unsigned seconds) {
+    ensure_keyboard();
+    console_check_quit();
+    if (ring_head != ring_tail) return;
+    trace_line("sleep %u", seconds);
+    display_flush();
+    wait_for_window_key(static_cast<int>(seconds * 1000));
 }
 
 int kbhit() {
     // The way through when nothing is due runs straight on: a drawing asks
     // once per plotted step, up to 16 M times.
-    if (ring_head != ring_tail) [[unlikely]]
+    if (unheld_code_waiting()) [[unlikely]]
         return 1;
     if (--kbhit_countdown > 0) [[likely]]
         return 0;
@@ -178,11 +195,11 @@ int kbhit() {
     // Asking for keys is a point where a quit from outside is carried out,
     // so a long drawing or pass does not hold it up.
     console_check_quit();
-    return ring_head != ring_tail;
+    return unheld_code_waiting();
 }
 
 int32_t kbhit_quiet_calls(int32_t wanted) {
-    if (ring_head != ring_tail || wanted <= 0) return 0;
+    if (unheld_code_waiting() || wanted <= 0) return 0;
     // The call that brings the countdown to 0 looks, so it is left out.
     const int32_t quiet = std::min<int32_t>(wanted, kbhit_countdown - 1);
     if (quiet <= 0) return 0;
@@ -305,12 +322,18 @@ bool console_take_key(uint8_t code) {
     return false;
 }
 
+void console_hold_waiting_keys() { held_codes = ring_tail - ring_head; }
+
+void console_release_held_keys() { held_codes = 0; }
+
 void console_offer_script_key() {
     ensure_keyboard();
     if (ring_head == ring_tail && script_active()) key_source->press_due();
 }
 
 void console_set_key_source(const console_key_source* source) { key_source = source; }
+
+void console_connect_display() { display_connect_keyboard(push_window_key, console_request_quit, console_push_mouse); }
 
 void console_set_quit_handler(void (*handler)()) { quit_handler = handler; }
 

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/base/framebuffer.h"
+#include "platform/base/program_folder.h"
 #include "platform/base/trace.h"
-#include "platform/dos/dos.h"
-#include "platform/graphics/graphics.h"
 
 // Where the installed layout keeps the window module, from the folder of the
 // executable.
@@ -105,9 +105,9 @@ std::string chosen_backend() {
 }
 
 void present_if_changed() {
-    uint64_t generation = graphics_generation();
+    uint64_t generation = framebuffer_generation;
     if (presented && generation == presented_generation) return;
-    current->present(graphics_framebuffer());
+    current->present(framebuffer_pixels);
     presented = true;
     presented_generation = generation;
 }

@@ -45,8 +45,9 @@ struct display_backend {
 void display_register(const display_backend* backend);
 
 // Where a window's keys, its mouse actions and its close go: the console's
-// keyboard, which hands itself over at program start. A key press is a
-// code, or 0 and the key's second code; the close ends the program as Q does.
+// keyboard, which start-up hands over (console_connect_display). A key
+// press is a code, or 0 and the key's second code; the close ends the
+// program as Q does.
 void display_connect_keyboard(void (*push_key)(uint8_t code, uint8_t second_code), void (*request_quit)(),
                               void (*push_mouse)(const mouse_action& action));
 

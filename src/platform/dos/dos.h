@@ -53,6 +53,8 @@ enum class read_only_file { replaced, kept };
 // permissions of a new one (0666 less the umask). With read_only_file::kept
 // a read-only file of that name stays, and the result is nullptr with
 // errno EACCES; nullptr too when the name cannot be made (a directory).
+// A scratch name ("*.$$$") marks the file as this process's, for
+// remove_own_leftovers.
 FILE* create_own_file(const char* name, read_only_file read_only);
 // True when `name` is a regular file (not a link) that is read-only: the
 // file create_own_file keeps with read_only_file::kept.
@@ -71,6 +73,9 @@ int stat(const char* name, file_status* status);
 
 // 0 or -1.
 int unlink(const char* name);
+// The renames, copies and moves below give a file under a scratch name the
+// mark of this process's scratch files, and take it from a file under any
+// other name.
 // As on DOS: fails (-1) when the target exists, 0 on success.
 int rename(const char* from, const char* to);
 // Renames over an existing target in one atomic step; 0 or -1.
@@ -92,7 +97,9 @@ enum class save_result {
 //   may set them, and its extended attributes (ACLs among them); other hard
 //   links of it keep what they had. A new file gets 0666 less the umask.
 // - Where `from` cannot be renamed to the name (another file system), its
-//   bytes are first copied beside the name under a private one.
+//   bytes are first copied beside the name under a private one, a marked
+//   scratch file that remove_own_leftovers finds if the save is cut short.
+// - The saved file carries no mark of ours, whatever its name.
 // A read-only file of the name is refused (EACCES), as is a folder (EISDIR)
 // and, with existing_file::refused, any file there (EEXIST).
 save_result save_file(const char* from, const char* to, existing_file existing);
@@ -144,7 +151,8 @@ int mkdir(const char* name);
 int remove_folder(const char* name);
 
 // A new file "TMP<n>.$$$" in the current directory, created exclusively,
-// opened "wb+", and deleted by dos::fclose. nullptr when none can be made.
+// marked as this process's, opened "wb+", and deleted by dos::fclose.
+// nullptr when none can be made.
 FILE* tmpfile();
 
 // The lock file of a folder that cannot be locked itself.
@@ -166,14 +174,17 @@ enum class folder_lock {
 // *holder says whose it is ("process 123 on HOST, by its lock file
 // KDLOCK.$$$"); otherwise it is left empty.
 folder_lock lock_current_folder(std::string* holder);
-// Deletes the temporary files that tmpfile leaves in the current folder
-// when a run ends before it could remove them (a kill, a crash): those
-// named "TMP<n>.$$$" that hold what a window saves, a screen area in
-// getimage's layout, and nothing else. Any other file of such a name is the
-// user's and stays; so do copy_file's leftovers, whose contents tell
-// nothing. Only for a process that holds the folder's lock: nobody else can
-// be using them.
-void remove_stale_temporaries();
+// Deletes what runs that ended too early (a kill, a crash) left under the
+// program's scratch names ("*.$$$": the scratch file, the pass file, the
+// windows' "TMP<n>.$$$", the copies' "COPYxxxxxx.$$$"), in the current
+// folder and in its private folders: each file marked as made under that
+// name by a process that is gone, and, where the file system keeps no
+// marks, a window's file that holds a screen area in getimage's layout and
+// nothing else. A copy that a save into another folder left there goes
+// too, once the run that saved is gone. Any other file of such a name is
+// the user's and stays, and so does a live process's. Only for a process
+// that holds the folder's lock.
+void remove_own_leftovers();
 
 // Output to standard output, like printf; BEL bytes count as bells.
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -222,7 +233,8 @@ constexpr int P_WAIT = 0;
 // in nullptr), and waits.
 // Returns its exit status, or -1 with errno set: ENOMEM, ENOENT, ENOEXEC,
 // or whatever else the start failed with. While it waits the display stays
-// responsive; Esc pressed in the window stops the child.
+// responsive; Esc pressed in the window stops the child. A child, of this
+// call or spawn_reporting, is killed when this program ends in any way.
 int spawnlp(int mode, const char* path, const char* arg0, ...);
 // The same with the arguments in a vector. With `error_output` the child's
 // standard error also comes back there (its last 4 KiB), as well as going
@@ -253,10 +265,6 @@ bool reporting_program_runs(reporting_program* program, int timeout_ms, int64_t*
 // Stops it (SIGTERM, SIGKILL should it linger) and returns its exit status.
 int stop_reporting_program(reporting_program* program);
 
-// The folder of this program's executable, where the installed layout keeps
-// the player and the window module; empty when it cannot be told.
-std::string program_folder();
-
 // --- Strings ---
 
 // Letters whose capital code page 437 also holds are upper-cased ("käse"
@@ -265,3 +273,6 @@ char* strupr(char* text);
 // The capital of one code-page-437 letter, as strupr makes it.
 uint8_t upper_case_code(uint8_t code);
 char* itoa(int value, char* buffer, int radix);
+// `name` in at most `room` characters: its start, "~" and its extension (of
+// up to three letters), as "MY DRAG~.VOC"; a name that fits is as it is.
+std::string shortened_name(std::string_view name, std::size_t room);

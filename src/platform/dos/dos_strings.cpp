@@ -65,3 +65,12 @@ char* itoa(int value, char* buffer, int radix) {
     *out = '\0';
     return buffer;
 }
+
+std::string shortened_name(std::string_view name, std::size_t room) {
+    if (name.size() <= room) return std::string(name);
+    const std::size_t dot = name.rfind('.');
+    const bool has_extension = dot != std::string_view::npos && dot > 0 && name.size() - dot <= 4 &&
+                               name.find_first_of("\\/", dot) == std::string_view::npos;
+    const std::string_view extension = has_extension && room > name.size() - dot ? name.substr(dot) : "";
+    return std::string(name.substr(0, room - extension.size() - 1)) + "~" + std::string(extension);
+}

@@ -17,11 +17,6 @@
 #include "platform/display/display.h"
 #include "platform/graphics/font.h"
 
-const uint32_t ega_palette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 const char EGAVGA_driver[] = "EGAVGA built in";
 const char triplex_font[] = "TRIPLEX built in";
 
@@ -32,8 +27,8 @@ using coord = int64_t;
 constexpr int MAX_X = SCREEN_WIDTH - 1;
 constexpr int MAX_Y = SCREEN_HEIGHT - 1;
 
-uint8_t screen[SCREEN_WIDTH * SCREEN_HEIGHT];
-uint64_t generation = 0;
+// The framebuffer under a short name, as every drawing call writes it.
+uint8_t (&screen)[SCREEN_WIDTH * SCREEN_HEIGHT] = framebuffer_pixels;
 void (*text_observer)(const char* text) = nullptr;
 
 bool active = false;
@@ -194,7 +189,7 @@ void draw_line(coord x0, coord y0, coord x1, coord y1, uint8_t color) {
 }
 
 void line_in_write_mode(coord x0, coord y0, coord x1, coord y1) {
-    ++generation;
+    ++framebuffer_generation;
     if (state.write_mode == XOR_PUT)
         draw_line<true>(x0, y0, x1, y1, state.color);
     else
@@ -262,7 +257,7 @@ void draw_text(coord x, coord y, const char* text) {
 // The text placed as justified against (x, y) of the viewport, drawn, and
 // traced with the absolute corner it was drawn at.
 void text_at(int x, int y, const char* text) {
-    ++generation;
+    ++framebuffer_generation;
     const coord width = textwidth(text);
     const coord height = textheight(text);
     // LEFT/TOP put the corner on the point, RIGHT/BOTTOM put the far edge
@@ -352,7 +347,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
     last_result = grOk;
     state = drawing_state{};
     fill_screen(0);
-    ++generation;
+    ++framebuffer_generation;
 }
 
 int graphresult() {
@@ -399,14 +394,14 @@ void setviewport(int left, int top, int right, int bottom, int clip_on) {
 void getviewsettings(viewporttype* viewport) { *viewport = state.view; }
 
 void cleardevice() {
-    ++generation;
+    ++framebuffer_generation;
     fill_screen(state.background);
     state.cp_x = state.cp_y = 0;
     if (trace_enabled()) trace_line("clear");
 }
 
 void clearviewport() {
-    ++generation;
+    ++framebuffer_generation;
     const rect saved = state.clip;
     state.clip = {state.view.left, state.view.top, state.view.right, state.view.bottom};
     fill_box(state.view.left, state.view.top, state.view.right, state.view.bottom, state.background);
@@ -431,7 +426,7 @@ void setwritemode(int mode) {
 }
 
 void putpixel(int x, int y, int color) {
-    ++generation;
+    ++framebuffer_generation;
     const coord ax = abs_x(x), ay = abs_y(y);
     if (in_clip(ax, ay)) screen[offset(ax, ay)] = color_number(color);
 }
@@ -470,7 +465,7 @@ void linerel(int dx, int dy) {
 }
 
 void rectangle(int left, int top, int right, int bottom) {
-    ++generation;
+    ++framebuffer_generation;
     if (state.write_mode == XOR_PUT)
         outline<true>(abs_x(left), abs_y(top), abs_x(right), abs_y(bottom), state.color);
     else
@@ -478,12 +473,12 @@ void rectangle(int left, int top, int right, int bottom) {
 }
 
 void bar(int left, int top, int right, int bottom) {
-    ++generation;
+    ++framebuffer_generation;
     fill_box(abs_x(left), abs_y(top), abs_x(right), abs_y(bottom), fill_value());
 }
 
 void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
-    ++generation;
+    ++framebuffer_generation;
     coord l = abs_x(left), t = abs_y(top), r = abs_x(right), b = abs_y(bottom);
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
@@ -561,7 +556,7 @@ void getimage(int left, int top, int right, int bottom, void* bitmap) {
 }
 
 void putimage(int left, int top, const void* bitmap, int op) {
-    ++generation;
+    ++framebuffer_generation;
     const uint8_t* image = static_cast<const uint8_t*>(bitmap);
     const coord x = abs_x(left), y = abs_y(top);
     switch (op) {
@@ -572,6 +567,3 @@ void putimage(int left, int top, const void* bitmap, int op) {
         default: put_image<COPY_PUT>(x, y, image); break;
     }
 }
-
-const uint8_t* graphics_framebuffer() { return screen; }
-uint64_t graphics_generation() { return generation; }

@@ -6,10 +6,9 @@
 
 #include <cstdint>
 
-constexpr int SCREEN_WIDTH = 640;
-constexpr int SCREEN_HEIGHT = 350;
+#include "platform/base/framebuffer.h"
 
-// The 16 EGA colours by number, and as 0xRRGGBB.
+// The 16 EGA colours by number (their values in ega_palette).
 constexpr int BLACK = 0;
 constexpr int BLUE = 1;
 constexpr int GREEN = 2;
@@ -26,7 +25,6 @@ constexpr int LIGHTRED = 12;
 constexpr int LIGHTMAGENTA = 13;
 constexpr int YELLOW = 14;
 constexpr int WHITE = 15;
-extern const uint32_t ega_palette[16];
 
 // Driver and mode numbers understood by initgraph.
 constexpr int DETECT = 0;
@@ -124,9 +122,3 @@ void graphics_set_text_observer(void (*observer)(const char* text));
 unsigned imagesize(int left, int top, int right, int bottom);
 void getimage(int left, int top, int right, int bottom, void* bitmap);
 void putimage(int left, int top, const void* bitmap, int op);
-
-// The whole screen, SCREEN_WIDTH * SCREEN_HEIGHT colour numbers, row by row.
-const uint8_t* graphics_framebuffer();
-// Bumped by every call that changes a pixel, so a backend can tell whether
-// there is anything new to show.
-uint64_t graphics_generation();

@@ -9,13 +9,13 @@
 
 #include "names/utf8.h"
 #include "platform/base/cp437.h"
+#include "platform/base/framebuffer.h"
 #include "platform/base/message.h"
 #include "platform/base/png_shot.h"
 #include "platform/console/console.h"
 #include "platform/console/fatal.h"
 #include "platform/console/keys.h"
 #include "platform/display/display.h"
-#include "platform/graphics/graphics.h"
 
 namespace {
 
@@ -325,7 +325,7 @@ bool keyscript_press_due() {
         const script_step& step = script[next_step];
         if (step.kind == script_step::shot) {
             ++next_step;
-            if (!write_screen_png(step.path.c_str(), graphics_framebuffer()))
+            if (!write_screen_png(step.path.c_str(), framebuffer_pixels))
                 keldar_message("cannot write the screenshot %s", step.path.c_str());
             continue;
         }

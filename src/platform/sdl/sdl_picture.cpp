@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/graphics/graphics.h"
+#include "platform/base/framebuffer.h"
 
 namespace {
 
