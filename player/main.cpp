@@ -5,6 +5,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,11 +134,13 @@ Uint16 device_buffer_frames(uint32_t rate_hz) {
 }
 
 // Where the position goes: the descriptor VPLAY_POSITION_FD names, -1 for
-// none. Writes that fail end the reporting, not the sound.
+// none. A reader that has gone (the editor that started the player ended)
+// ends the sound; other writes that fail end the reporting only.
 struct position_report {
     int descriptor = -1;
     uint64_t last = 0;
     bool written = false;
+    bool reader_gone = false;
 
     void write(uint64_t frame) {
         if (descriptor < 0 || (written && frame == last)) return;
@@ -147,9 +150,18 @@ struct position_report {
         ssize_t put;
         do put = ::write(descriptor, line, static_cast<std::size_t>(end - line));
         while (put < 0 && errno == EINTR);
+        if (put < 0 && errno == EPIPE) reader_gone = true;
         if (put < 0 && errno != EAGAIN) descriptor = -1;
         last = frame;
         written = true;
+    }
+
+    // Also while the position stands still: a pipe or socket whose other
+    // end has closed.
+    bool still_read() {
+        pollfd end = {descriptor, POLLOUT, 0};
+        if (descriptor >= 0 && ::poll(&end, 1, 0) > 0 && (end.revents & (POLLERR | POLLHUP))) reader_gone = true;
+        return !reader_gone;
     }
 };
 
@@ -220,13 +232,16 @@ std::string play_sound(const voc::voice_sound& sound, const vplay::playing_order
         const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(seconds * 2000) + 5000;
         bool heard = false;
         while (!heard && SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED &&
-               (!frames || SDL_GetTicks64() < deadline)) {
+               (!frames || SDL_GetTicks64() < deadline) && report.still_read()) {
             heard = SDL_SemWaitTimeout(play.heard, report_interval_ms) == 0;
             report.write(frame_reached());
         }
         // A lost device keeps calling back, so the count alone does not
         // prove the sound was heard.
-        if (!heard || SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED) error = "the sound device stopped playing";
+        if (report.reader_gone)
+            error = "stopped: nothing reads the position any more";
+        else if (!heard || SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED)
+            error = "the sound device stopped playing";
         SDL_CloseAudioDevice(device);
     }
     SDL_DestroySemaphore(play.heard);
@@ -256,7 +271,8 @@ const char* const help_text =
     "that plays once, or with --repeat until stopped.\n"
     "\n"
     "VPLAY_POSITION_FD=N has it write the position it has handed to the sound\n"
-    "device, a decimal line at each step, to the inherited descriptor N.\n"
+    "device, a decimal line at each step, to the inherited descriptor N; once\n"
+    "nothing reads it any more, the sound stops.\n"
     "SDL_AUDIODRIVER=disk writes the samples to the file SDL_DISKAUDIOFILE\n"
     "names instead of playing them. SIGTERM stops the sound at once.\n";
 
@@ -296,7 +312,7 @@ int run(int argc, char** argv) {
     const std::string& name = *arguments.file;
     position_report report;
     if (std::string error; !position_descriptor(report.descriptor, error)) return fail(error);
-    // A caller that stops listening to the position does not end the sound.
+    // A reader of the position that has gone is noticed, not a signal's end.
     ::signal(SIGPIPE, SIG_IGN);
 
     uint64_t size = 0;

@@ -157,10 +157,65 @@ std::string coding_name(SNDFILE* file, int format) {
 // floor(x * 32,768), held to 16 bits; a sample that is no number is silence.
 int16_t sixteen_bits(double x) {
     if (std::isnan(x)) return 0;
-    const double scaled = std::floor(x * 32768.0);
+    const double scaled = x * 32768.0;
     if (scaled <= -32768.0) return -32768;
     if (scaled >= 32767.0) return 32767;
-    return static_cast<int16_t>(scaled);
+    // Rounded down without a call to floor: the sample lies within int's range.
+    const int whole = static_cast<int>(scaled);
+    return static_cast<int16_t>(whole > scaled ? whole - 1 : whole);
+}
+
+int16_t sixteen_bits(int16_t sample) { return sample; }
+
+// Floating-point and lossy codings come as numbers. The library gives the
+// others, integers all, as 16 bits at once, which are floor(x * 32,768) of
+// the numbers it would give.
+bool comes_as_numbers(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_FLOAT:
+        case SF_FORMAT_DOUBLE:
+        case SF_FORMAT_VORBIS:
+        case SF_FORMAT_OPUS:
+        case SF_FORMAT_MPEG_LAYER_I:
+        case SF_FORMAT_MPEG_LAYER_II:
+        case SF_FORMAT_MPEG_LAYER_III: return true;
+        default: return false;
+    }
+}
+
+sf_count_t read_frames(SNDFILE* file, double* chunk, sf_count_t frames) { return sf_readf_double(file, chunk, frames); }
+sf_count_t read_frames(SNDFILE* file, int16_t* chunk, sf_count_t frames) { return sf_readf_short(file, chunk, frames); }
+
+// Every frame into `sound`, as 16-bit samples, more channels than it keeps
+// made one. 0 when they were all taken; when there are more than
+// `frame_limit`, how many the file holds, read through only to count them,
+// so that a lower rate at which they fit can be offered.
+template <typename Sample>
+std::size_t read_samples(SNDFILE* file, int channels, std::size_t frame_limit, voc::voice_sound& sound) {
+    const sf_count_t chunk_frames = std::max(1, 8192 / channels);
+    std::vector<Sample> chunk(static_cast<std::size_t>(chunk_frames) * static_cast<std::size_t>(channels));
+    std::vector<int16_t> frame(static_cast<std::size_t>(channels));
+    std::size_t frames = 0;
+    for (;;) {
+        const sf_count_t got = read_frames(file, chunk.data(), chunk_frames);
+        if (got <= 0) return 0;
+        if (static_cast<std::size_t>(got) > frame_limit - frames) {
+            frames += static_cast<std::size_t>(got);
+            for (sf_count_t more; (more = read_frames(file, chunk.data(), chunk_frames)) > 0;)
+                frames += static_cast<std::size_t>(more);
+            return frames;
+        }
+        frames += static_cast<std::size_t>(got);
+        for (sf_count_t f = 0; f < got; ++f) {
+            const Sample* from = chunk.data() + f * channels;
+            if (sound.channels == channels) {
+                for (int c = 0; c < channels; ++c) sound.samples.push_back(sixteen_bits(from[c]));
+            } else {
+                for (int c = 0; c < channels; ++c) frame[static_cast<std::size_t>(c)] = sixteen_bits(from[c]);
+                sound.samples.push_back(mono_sample(frame.data(), channels));
+            }
+        }
+    }
 }
 
 // The library's error, as one line without its closing full stop.
@@ -189,44 +244,29 @@ sound_read_result read_opened(SNDFILE* file, const SF_INFO& info, std::size_t fr
     if (most_channels == 0) return result;
 
     const int channels = info.channels;
-    const int kept_channels = channels > most_channels ? 1 : channels;
     voc::voice_sound sound;
     sound.rate_hz = static_cast<uint32_t>(info.samplerate);
-    sound.channels = kept_channels;
-    const sf_count_t chunk_frames = std::max(1, 65536 / channels);
-    std::vector<double> chunk(static_cast<std::size_t>(chunk_frames) * static_cast<std::size_t>(channels));
-    std::vector<int16_t> frame(static_cast<std::size_t>(channels));
-    std::size_t frames = 0;
-    for (;;) {
-        const sf_count_t got = sf_readf_double(file, chunk.data(), chunk_frames);
-        if (got <= 0) break;
-        if (static_cast<std::size_t>(got) > frame_limit - frames) {
-            result.too_long = true;
-            result.error = "longer than the " + std::to_string(frame_limit) + " frames the reader takes";
-            // Counted, so that a lower rate at which it fits can be offered.
-            result.frames_counted = frames + static_cast<std::size_t>(got);
-            for (sf_count_t more; (more = sf_readf_double(file, chunk.data(), chunk_frames)) > 0;)
-                result.frames_counted += static_cast<std::size_t>(more);
-            return result;
-        }
-        frames += static_cast<std::size_t>(got);
-        for (sf_count_t f = 0; f < got; ++f) {
-            const double* from = chunk.data() + f * channels;
-            if (kept_channels == channels) {
-                for (int c = 0; c < channels; ++c) sound.samples.push_back(sixteen_bits(from[c]));
-            } else {
-                for (int c = 0; c < channels; ++c) frame[static_cast<std::size_t>(c)] = sixteen_bits(from[c]);
-                sound.samples.push_back(mono_sample(frame.data(), channels));
-            }
-        }
+    sound.channels = channels > most_channels ? 1 : channels;
+    // Room for the frames the header counts, up to a bound a header cannot
+    // make large by itself.
+    const auto counted = static_cast<std::size_t>(std::clamp<sf_count_t>(info.frames, 0, sf_count_t{1} << 20));
+    sound.samples.reserve(std::min(counted, frame_limit) * static_cast<std::size_t>(sound.channels));
+    const std::size_t beyond = comes_as_numbers(info.format)
+                                   ? read_samples<double>(file, channels, frame_limit, sound)
+                                   : read_samples<int16_t>(file, channels, frame_limit, sound);
+    if (beyond != 0) {
+        result.too_long = true;
+        result.error = "longer than the " + std::to_string(frame_limit) + " frames the reader takes";
+        result.frames_counted = beyond;
+        return result;
     }
-    if (sf_error(file) != SF_ERR_NO_ERROR && frames == 0) {
+    if (sf_error(file) != SF_ERR_NO_ERROR && sound.samples.empty()) {
         result.error = library_error(file);
         return result;
     }
-    result.sound = std::move(sound);
     result.structure = structure_of(file);
-    voc::clamp_structure(result.structure, frames);
+    voc::clamp_structure(result.structure, sound.frames());
+    result.sound = std::move(sound);
     return result;
 }
 

@@ -11,9 +11,13 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "command/batch.h"
 #include "command/desktop.h"
 #include "command/help.h"
+#include "command/named_file.h"
 #include "edit/clip_pass.h"
 #include "edit/cut.h"
 #include "edit/effects.h"
@@ -38,11 +42,14 @@
 #include "platform/display/display.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
+#include "platform/script/batch_report.h"
 #include "platform/script/keyscript.h"
 #include "state/globals.h"
+#include "voc/voc_format.h"
 #include "voc/voice_reader.h"
 #include "voice/admission.h"
 #include "voice/draw_sound.h"
+#include "voice/history.h"
 #include "voice/kept_work.h"
 #include "voice/recording_rate.h"
 #include "voice/recording_structure.h"
@@ -76,6 +83,7 @@ void print_usage() {
 // F2's table, between the two parts.
 const char* const help_intro =
     "Usage: keldar FILE [/Sn] [/An] [/D]\n"
+    "       keldar --batch [-j N] [--dry-run] SCRIPT FILE...\n"
     "       keldar --help | -h | --version\n"
     "\n"
     "Shows the Creative Voice recording FILE as a waveform and edits it with\n"
@@ -84,15 +92,27 @@ const char* const help_intro =
     "converted to 8-bit mono at the nearest voice-file rate. FILE gets .VOC\n"
     "when it holds no dot and is looked up as typed, then in any case; the\n"
     "screen shows it upper-cased. It changes only when you save over it:\n"
-    "KELDAR works on a copy, KDSUB.VOC, in the current directory. Only Q\n"
-    "discards unsaved work: any other end keeps it in KDUNDO.$$$, and Ctrl+R\n"
-    "at the next start brings it back. Started from the desktop without FILE,\n"
-    "it asks for one (see the README).\n"
+    "KELDAR works on a copy, KDSUB.VOC, in the current directory. No end\n"
+    "loses unsaved work: Q keeps it outside the folder, in\n"
+    "$XDG_STATE_HOME/keldar/KDQUIT.$$$ (the newest 8), any other end in\n"
+    "KDUNDO.$$$, and Ctrl+R at the next start brings it back. Started from\n"
+    "the desktop without FILE, it asks for one (see the README).\n"
     "\n";
 const char* const help_end =
     "\n"
     "Scripted runs: KELDAR_VIDEO=headless|sdl, KELDAR_KEYS=script,\n"
-    "KELDAR_TRACE=path (see the README).\n";
+    "KELDAR_TRACE=path (see the README).\n"
+    "\n"
+    "Many files at once: --batch runs the key script SCRIPT (@PATH reads it\n"
+    "from a file) on each FILE as keldar FILE headless, in a scratch folder\n"
+    "of its own, N at once (-j N; default one a core), the names it types\n"
+    "taken from the file's folder. {NAME} types the file's name as shown,\n"
+    "{STEM} the same without its extension. A fix pack:\n"
+    "  keldar --batch 'N11025{ENTER}EN95{ENTER}S{STEM}.VOC{ENTER}Q' *.wav\n"
+    "A run fails at a status-line error, an unanswered question, the\n"
+    "script's end or a fatal error; unsaved work is not kept. --dry-run says\n"
+    "how each file would be taken in and writes nothing. Status 0 when every\n"
+    "run was done, 1 when one was not, 2 for a wrong command line.\n";
 
 void show_title() { display_set_title(recording_title()); }
 
@@ -141,9 +161,10 @@ void refuse_unusable_switches() {
         keldar_fatal(1, "the accuracy (/A) must be a finite number of at least 1, such as 1 to 100");
 }
 
-// The end of every run that is not a fatal error: Q, which discards the
-// run's work, or a closed window or a signal, which keep what is unsaved.
-// Returns the exit status: whether the working copy could be deleted.
+// The end of every run that is not a fatal error: Q, which keeps what is
+// unsaved outside the folder, or a closed window or a signal, which keep it
+// in the folder. Returns the exit status: whether the working copy could be
+// deleted.
 int shut_down(bool discarding) {
     closegraph();
     close_working_copy();
@@ -177,7 +198,7 @@ void start_folder_history() {
 
 // Once the recording is taken, or none is named: what earlier runs left can go.
 void tidy_folder() {
-    dos::remove_stale_temporaries();
+    dos::remove_own_leftovers();
     tidy_history();
 }
 
@@ -271,6 +292,7 @@ int command_loop() {
             default: break;
         }
     }
+    batch_report_quit();
     return shut_down(true);
 }
 
@@ -285,14 +307,6 @@ struct start_up {
     // reaches that file from there.
     std::string typed_name;
     std::string folder_note;  // why the editor works where it does; "" where it was started
-};
-
-// The named file's name at each stage of its lookup.
-struct file_names {
-    std::string typed;      // as typed
-    std::string looked_up;  // with the default extension: looked up as it is, then in any case
-    std::string dos;        // the program's name for it, which `filename` holds
-    std::string shown;      // upper-cased, as the main screen and its messages show it
 };
 
 // Reads the command line into `start`, setting the switches' values. Returns
@@ -394,22 +408,12 @@ void start_without_file(const std::string& folder_note) {
     loadfile();
 }
 
-file_names names_of(const std::string& typed) {
-    file_names names;
-    names.typed = typed;
-    names.looked_up = with_default_extension(typed);
-    names.dos = dos::name_from_linux(names.looked_up);
-    names.shown = names.dos;
-    strupr(names.shown.data());
-    return names;
-}
-
 // Makes the named file the one being edited and admits it as the recording,
 // or ends the run saying why not.
 admitted_file admit_named_file(const file_names& names) {
     filename = names.dos;
-    admitted_file admitted = admit_file(names.dos, names.shown, taken_as::recording);
-    admit_at_fitting_rate(&admitted, names.dos, names.shown);
+    admitted_file admitted = admit_file(names.opened, names.shown, taken_as::recording);
+    admit_at_fitting_rate(&admitted, names.opened, names.shown);
     switch (admitted.verdict) {
         case admission::unopened:
             fatal(1, "\n\rCould not find %s\n\rEnter the correct full name again.\n\r",
@@ -447,19 +451,29 @@ void draw_first_screen(admitted_file& admitted, const std::string& folder_note) 
     draw_sound();
     remember_opened_rate(admitted.rate_hz);
     remember_opened_file(admitted.format, admitted.verdict == admission::converted ? admitted.message : "");
+    // Keys typed during the first drawing go, as they always did; one that
+    // ends the note is acted on.
+    while (kbhit()) getch();
     if (admitted.verdict == admission::converted) show_conversion_note(admitted.message);
     show_folder_note(folder_note);
-    // Keys typed while it drew are not taken as commands.
-    while (kbhit()) getch();
     offer_kept_recording();
 }
 
-}  // namespace
+// What a batch's --dry-run says of the admitted file: how it is taken in.
+std::string admission_note(const admitted_file& admitted, const file_names& names) {
+    if (admitted.verdict == admission::converted) {
+        const std::string named = names.shown + ": ";
+        return admitted.message.starts_with(named) ? admitted.message.substr(named.size()) : admitted.message;
+    }
+    char head[voc::identification.size()];
+    const bool voice = admitted.stream && fseeko(admitted.stream, 0, SEEK_SET) == 0 &&
+                       std::fread(head, 1, sizeof head, admitted.stream) == sizeof head &&
+                       voc::identification == std::string_view(head, sizeof head);
+    return voice ? "a voice file of one block, taken as it is" : "no sound file the editor knows, taken byte for byte";
+}
 
-int keldar_main(int argc, char** argv) {
-    console_connect_display();
-    start_up start;
-    if (const std::optional<int> answered = read_command_line(argc, argv, &start)) return *answered;
+// The session, once the command line is read: to the exit status of its end.
+int edit(start_up& start) {
     hold_folder(&start);
     if (!open_screen(start)) return 1;
     if (start.asks_for_file) {
@@ -469,7 +483,32 @@ int keldar_main(int argc, char** argv) {
     refuse_unusable_switches();
     const file_names names = names_of(start.typed_name);
     admitted_file admitted = admit_named_file(names);
-    make_working_copy(admitted, names.dos);
+    const std::string note = batch_admission_only() ? admission_note(admitted, names) : "";
+    make_working_copy(admitted, names.opened);
+    // A batch's dry run stops once its file is taken in as a run takes it.
+    if (batch_admission_only()) batch_report_admitted(note);
+    batch_report_start(has_unsaved_work);
     draw_first_screen(admitted, start.folder_note);
     return command_loop();
+}
+
+// A batch's run: `keldar FILE` for one of its files, without switches.
+int edit_file(const std::string& name) {
+    // The user's files are only read: what a run leaves unsaved goes with it.
+    keep_unsaved_work_at_ends(false);
+    start_up start;
+    start.names_file = true;
+    start.typed_name = name;
+    return edit(start);
+}
+
+}  // namespace
+
+int keldar_main(int argc, char** argv) {
+    console_connect_display();
+    if (argc > 1 && std::string(argv[1]) == BATCH_OPTION)
+        return batch_main(std::vector<std::string>(argv + 2, argv + argc), edit_file);
+    start_up start;
+    if (const std::optional<int> answered = read_command_line(argc, argv, &start)) return *answered;
+    return edit(start);
 }

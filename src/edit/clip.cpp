@@ -65,12 +65,12 @@ void save_clip(int64_t start, int64_t end) {
     clear_status_line();
     setcolor(stdscr.text_color);
     outtextxy(STATUS_X, STATUS_Y, "Enter filename or hit ENTER to abort [.VOC] : ");
-    cutname = window_input(stdscr, STATUS_ENTRY_X, STATUS_Y, 12);
+    cutname = window_input(stdscr, STATUS_ENTRY_X, STATUS_Y, LONGEST_TYPED_NAME, STATUS_ENTRY_WIDTH);
     if (cutname.empty()) {
         clear_status_line();
         return;
     }
-    cutname = with_default_extension(cutname);
+    cutname = dos::users_name(with_default_extension(cutname));
 
     if (const char* own = editor_file_reached_by(cutname.c_str())) {
         const std::string refusal =
@@ -96,7 +96,7 @@ void save_clip(int64_t start, int64_t end) {
     }
     // Written from the clip (a WAV, or its blocks), the clip is gone as it
     // is after any other save.
-    if (!save_moves_file(cutname, inside)) dos::unlink(CLIP_FILE);
+    if (!save_moves_file(CLIP_FILE, cutname, inside)) dos::unlink(CLIP_FILE);
     clear_status_line();
 }
 

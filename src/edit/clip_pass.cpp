@@ -1,10 +1,17 @@
 #include "edit/clip_pass.h"
 
+#include <algorithm>
+
 #include "platform/base/numeric.h"
+#include "platform/console/console.h"
+#include "platform/console/fatal.h"
+#include "platform/console/keys.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
 #include "state/globals.h"
+#include "voice/recording_structure.h"
 #include "voice/replace.h"
+#include "voice/view.h"
 #include "voice/voice_file.h"
 #include "window/status_line.h"
 
@@ -100,4 +107,44 @@ void end_clip_pass(FILE* clip, bool every_block_taken, bool aborted, int row, co
                           .status_line = status_after_replacement::done_for_two_seconds,
                           .change = change,
                           .structure = structure});
+}
+
+namespace {
+
+// The pass's step between Esc tests and progress: larger than the filter's
+// 1000 bytes, which would cost a read of its own every 4 KiB.
+constexpr int32_t CHUNK = 16 * 1024;
+
+}  // namespace
+
+void sample_pass(int64_t first, int64_t count, const sample_change& change, const char* change_name,
+                 const char* header_error) {
+    FILE* clip = begin_clip_pass();
+    if (!clip) return;
+    std::fseek(main_fptr, HEADER_SIZE + first, SEEK_SET);
+    if (std::fwrite(sound_header, 1, HEADER_SIZE, clip) < HEADER_SIZE) fatal(1, "%s", header_error);
+
+    uint8_t chunk[CHUNK];
+    int64_t total = 0;
+    int32_t delivered = 1, accepted = 1;
+    bool aborted = false;
+    setcolor(MAGENTA);
+    const int row = progress_row();
+
+    while (!aborted && total < count && delivered >= 1 && accepted == delivered) {
+        const size_t wanted = static_cast<size_t>(std::min<int64_t>(CHUNK, count - total));
+        delivered = static_cast<int32_t>(std::fread(chunk, 1, wanted, main_fptr));
+        if (change) change(chunk, delivered, first + total);
+        accepted = static_cast<int32_t>(std::fwrite(chunk, 1, static_cast<size_t>(delivered), clip));
+        total += delivered;
+
+        draw_progress(row, position_column(shown_view, first + total));
+
+        if (kbhit() && getch() == KEY_ESC) aborted = true;
+    }
+
+    // The structure of what the new recording holds, at its samples.
+    voc::voice_structure kept = recording_structure();
+    crop_structure(kept, static_cast<uint64_t>(first), static_cast<uint64_t>(first + count));
+    end_clip_pass(clip, accepted == delivered && (aborted || total == count), aborted, row, change_name, &kept);
 }

@@ -1,8 +1,10 @@
-// Reverse and filter: a pass over the working copy into the clip file, with
-// its progress line along the waveform's baseline.
+// Reverse, filter, the effects and crop: a pass over the working copy into
+// the clip file, with its progress line along the waveform's baseline.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "voc/voice_structure.h"
 
@@ -33,3 +35,15 @@ void draw_progress(int row, double column);
 // for undo; `structure` is the recording's after it (nullptr: as it was).
 void end_clip_pass(FILE* clip, bool every_block_taken, bool aborted, int row, const char* change,
                    const voc::voice_structure* structure = nullptr);
+
+// `count` samples, the first of them the first-th of the recording, changed in place.
+using sample_change = std::function<void(uint8_t* samples, int32_t count, int64_t first)>;
+
+// The `count` samples from `first` through `change` (none: as they are) into
+// the clip file after sound_header, as the whole new recording, with what
+// of the structure lies within them: the status line, the progress line to
+// the position reached, Esc between chunks and end_clip_pass with
+// `change_name`. A header the disk does not take ends the program with
+// `header_error`.
+void sample_pass(int64_t first, int64_t count, const sample_change& change, const char* change_name,
+                 const char* header_error);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "edit/clip.h"
+#include "edit/crop.h"
+#include "edit/effects.h"
 #include "edit/hear.h"
 #include "edit/loop.h"
 #include "edit/marker.h"
@@ -55,6 +57,18 @@ void cut() {
     switch (move_marker(mark::end, END_PROMPT, step, draw_box, hear_box, show_box, true)) {
         case marking_end::quit: return;
         case marking_end::marked: clip_box(); return;
+        // E and K work on the box instead of the clip menu, and leave the
+        // main screen without it, as R does.
+        case marking_end::effects:
+            show_box(mark::end);
+            clear_status_line();
+            box_effects(marked_position(mark::start), marked_position(mark::end));
+            return;
+        case marking_end::crop:
+            show_box(mark::end);
+            clear_status_line();
+            crop(marked_position(mark::start), marked_position(mark::end));
+            return;
         // L makes the box the loop instead of the clip menu.
         case marking_end::loop:
             show_box(mark::end);

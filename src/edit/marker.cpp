@@ -4,8 +4,11 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "edit/go_to.h"
 #include "edit/hear.h"
 #include "edit/zoom.h"
 #include "platform/base/numeric.h"
@@ -19,7 +22,9 @@
 #include "voice/replace.h"
 #include "voice/view.h"
 #include "voice/voice_file.h"
+#include "window/grwindow.h"
 #include "window/status_line.h"
+#include "window/text_entry.h"
 
 namespace {
 
@@ -68,6 +73,9 @@ marking_key read_marking_key(int* clicked) {
         case 'Q': return marking_key::quit;
         case 'H': return marking_key::hear;
         case 'Z': return marking_key::zero_crossing;
+        case 'G': return marking_key::go_to;
+        case 'E': return marking_key::effects;
+        case 'K': return marking_key::crop;
         case 'L': return marking_key::loop;
         case ' ': return marking_key::mark;
         default: return marking_key::other;
@@ -126,16 +134,19 @@ void move_by_arrow(mark which, int step, int direction, const char* prompt) {
     mark_at_column(which, within_bounds(which, first_column_of(shown_view, target)));
 }
 
-// Z: the mark moved to the zero crossing nearest the sample its line stands
-// on, the view scrolled where it does not show it; it stays where it is
-// when there is none or its column would pass the bounds of the whole view.
+int64_t recording_samples() { return std::max<int64_t>(samples_in(working_copy_size()), 0); }
+
+// Z: the mark moved to the crossing of the mean level nearest the sample its
+// line stands on, the view scrolled where it does not show it; it stays
+// where it is when there is none or its column would pass the bounds of
+// the whole view.
 void move_to_zero_crossing(mark which, const char* prompt) {
-    const int64_t count = std::max<int64_t>(samples_in(working_copy_size()), 0);
-    std::vector<uint8_t> samples(static_cast<size_t>(count));
+    std::vector<uint8_t> samples(static_cast<size_t>(recording_samples()));
     std::fseek(main_fptr, HEADER_SIZE, SEEK_SET);
     samples.resize(std::fread(samples.data(), 1, samples.size(), main_fptr));
-    const int64_t crossing = nearest_zero_crossing(samples.data(), static_cast<int64_t>(samples.size()),
-                                                   position_at_column(marked_column(which)));
+    const auto count = static_cast<int64_t>(samples.size());
+    const int64_t crossing = nearest_crossing(samples.data(), count, position_at_column(marked_column(which)),
+                                              mean_level(samples.data(), count));
     if (crossing < 0) return;
     const int wanted = first_column_of(shown_view, crossing);
     if (position_at_column(wanted) == crossing && within_screen(which, wanted)) {
@@ -148,12 +159,48 @@ void move_to_zero_crossing(mark which, const char* prompt) {
     }
 }
 
+constexpr const char* GO_TO_PROMPT = "Go to sample or time : ";
+// Room for "0:01.250" and sample numbers with room to spare.
+constexpr uint16_t GO_TO_CHARACTERS = 16;
+
+// G: the mark put on the sample typed, the view scrolled where it does not
+// show it. Enter alone goes back to marking; what names no sample of the
+// recording, or one left of the box's start in C's end phase, rings the
+// bell and moves nothing.
+void go_to_typed(mark which, const char* prompt) {
+    clear_status_line();
+    setcolor(stdscr.text_color);
+    outtextxy(STATUS_X, STATUS_Y, GO_TO_PROMPT);
+    const std::string entry = window_input(stdscr, STATUS_ENTRY_X, STATUS_Y, GO_TO_CHARACTERS);
+    clear_status_line();
+    setcolor(YELLOW);
+    outtextxy(STATUS_X, STATUS_Y, prompt);
+    if (entry.empty()) return;
+    const std::optional<int64_t> position = typed_position(entry, sound_header[TIME_CONSTANT_AT]);
+    if (!position || *position >= recording_samples() ||
+        (which == mark::end && *position < marked_position(mark::start))) {
+        dos::printf("\a");
+        return;
+    }
+    const bool shown = !shown_span.zoomed || (*position >= shown_span.first_sample &&
+                                              *position < shown_span.first_sample + shown_span.samples);
+    if (!shown && scroll_to_show(*position)) after_scroll(prompt);
+    mark_at_position(which, *position);
+}
+
 }  // namespace
 
-int64_t nearest_zero_crossing(const uint8_t* samples, int64_t count, int64_t position) {
-    const auto crosses = [samples](int64_t i) {
-        if (samples[i] == 128) return true;
-        return i > 0 && (samples[i - 1] < 128) != (samples[i] < 128) && samples[i - 1] != 128;
+int mean_level(const uint8_t* samples, int64_t count) {
+    if (count <= 0) return 128;
+    uint64_t sum = 0;
+    for (int64_t i = 0; i < count; ++i) sum += samples[i];
+    return static_cast<int>((2 * sum + static_cast<uint64_t>(count)) / (2 * static_cast<uint64_t>(count)));
+}
+
+int64_t nearest_crossing(const uint8_t* samples, int64_t count, int64_t position, int level) {
+    const auto crosses = [samples, level](int64_t i) {
+        if (samples[i] == level) return true;
+        return i > 0 && (samples[i - 1] < level) != (samples[i] < level) && samples[i - 1] != level;
     };
     position = std::clamp<int64_t>(position, 0, count - 1);
     for (int64_t distance = 0; distance < count; ++distance) {
@@ -180,9 +227,16 @@ marking_end move_marker(mark which, const char* prompt, int& step, marking_figur
             case marking_key::right: move_by_arrow(which, step, 1, prompt); break;
             case marking_key::left: move_by_arrow(which, step, -1, prompt); break;
             case marking_key::zero_crossing: move_to_zero_crossing(which, prompt); break;
+            case marking_key::go_to: go_to_typed(which, prompt); break;
             case marking_key::place:
                 mark_at_column(which, within_bounds(which, clicked));
                 if (click_marks) return marking_end::marked;
+                break;
+            case marking_key::effects:
+                if (which == mark::end) return marking_end::effects;
+                break;
+            case marking_key::crop:
+                if (which == mark::end) return marking_end::crop;
                 break;
             case marking_key::loop:
                 if (which == mark::end) return marking_end::loop;

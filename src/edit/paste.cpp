@@ -36,7 +36,7 @@ void paste() {
     clear_status_line();
     setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, "Enter name of file to PASTE to or ENTER to abort [.VOC] >");
-    pastename = getgrinput(STATUS_ENTRY_X, STATUS_Y, 12);
+    pastename = getgrinput(STATUS_ENTRY_X, STATUS_Y, LONGEST_TYPED_NAME, STATUS_ENTRY_WIDTH);
 
     clear_status_line();
     outtextxy(STATUS_X, STATUS_Y, "Now pasting file...");
@@ -45,7 +45,7 @@ void paste() {
 }
 
 void pastefile(std::string& name, int64_t position) {
-    name = with_default_extension(name);
+    name = dos::users_name(with_default_extension(name));
 
     // The scratch file is emptied before the paste file is read.
     admitted_file admitted = admit_file(name, name, taken_as::paste);

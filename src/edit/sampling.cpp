@@ -44,4 +44,5 @@ void change_sampling() {
     outtext("Sampling Rate : ");
     setcolor(YELLOW);
     outtext(itoa(value, digits, 10));
+    show_keeping_notes();
 }

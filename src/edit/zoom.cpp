@@ -17,13 +17,14 @@ namespace {
 
 int64_t recording_samples() { return std::max<int64_t>(samples_in(working_copy_size()), 0); }
 
-// Draws the main screen for `span`, C's start kept on its sample.
+// Draws the main screen for `span`, C's start kept on its sample. Keys
+// typed meanwhile wait: five + typed fast zoom five levels.
 void show_span(const view_span& span) {
     const int64_t start = marked_position(mark::start);
     shown_span = span;
     std::fseek(main_fptr, 0, SEEK_SET);
     cleardevice();
-    draw_sound();
+    draw_sound(typed_keys::kept);
     mark_at_position(mark::start, start);
 }
 

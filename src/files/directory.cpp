@@ -29,8 +29,9 @@ void directory() {
     if (window_not_opened(window)) return;
 
     outtextxy(10, 10, "Enter filespec [*.VOC] : ");
-    std::string filespec = getgrinput(210, 10, 12);
+    std::string filespec = getgrinput(210, 10, LONGEST_TYPED_NAME, 12);
     if (filespec.empty()) filespec = "*.VOC";
+    filespec = dos::users_name(filespec);
 
     clearviewport();
     int x = 10;

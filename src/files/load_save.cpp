@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "files/wav_file.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
+#include "platform/script/batch_report.h"
 #include "state/globals.h"
 #include "voice/admission.h"
 #include "voice/block_writer.h"
@@ -17,6 +19,7 @@
 #include "voice/recording_rate.h"
 #include "voice/recording_structure.h"
 #include "voice/replace.h"
+#include "voice/run_ends.h"
 #include "voice/sound_file.h"
 #include "voice/voice_file.h"
 #include "window/popup.h"
@@ -73,12 +76,12 @@ void loadfile() {
 
     setcolor(YELLOW);
     outtextxy(10, 10, "Enter filename [.VOC] or ENTER to abort : ");
-    std::string name = window_input(window, 340, 10, 30);
+    std::string name = window_input(window, 340, 10, LONGEST_TYPED_NAME, 30);
     if (name.empty()) {
         remove_grwindow(window, stdscr);
         return;
     }
-    name = with_default_extension(name);
+    name = dos::users_name(with_default_extension(name));
 
     // Copied while the window is still open, so that a copy that fails is
     // told there and leaves the working copy as it was. The copy then
@@ -126,6 +129,8 @@ void loadfile() {
     // Load still happens and cannot be undone.
     if (!saved_as.empty()) dos::copy_file(saved_as.c_str(), WORKING_COPY);
     saved_as.clear();
+    // Unsaved work it replaces is kept for Ctrl+R, whatever end the run takes.
+    keep_work_replaced_by_load();
     replace_working_copy({.new_file = SCRATCH_FILE,
                           .delete_tested = false,
                           .reopen_failure = COULD_NOT_OPEN_WORKING_COPY,
@@ -149,26 +154,39 @@ replace_answer ask_before_replacing(const std::string& name) {
     // the question says so.
     std::string richer = richer_than_eight_bit_mono(name.c_str());
     if (richer.empty()) richer = lost_from_blocks(name.c_str());
+    const std::string loses = " holds " + richer + ": save it as 8-bit mono (Y/N)";
     const std::string question = richer.empty() ? "That file already exists. Continue to save (Y/N)"
-                                                : name + " holds " + richer + ": save it as 8-bit mono (Y/N)";
+                                                : shortened_name(name, STATUS_COLUMNS - loses.size()) + loses;
     outtextxy(STATUS_X, STATUS_Y, question.c_str());
+    batch_report_asking(question);
     int answer;
     do answer = std::toupper(read_whole_key());
     while (answer != 'Y' && answer != 'N');
+    batch_report_asking("");
     return answer == 'Y' ? replace_answer::yes : replace_answer::no;
 }
 
-bool save_moves_file(const std::string& name, const voc::voice_structure& structure) {
-    return !is_wav_name(name) && structure.empty();
+bool saved_as_wav(const char* from, const std::string& name) {
+    if (!is_wav_name(name)) return false;
+    // Made into a WAV, a file taken byte for byte (a WAV whose header is
+    // damaged) would lose what its bytes hold beyond the samples: the
+    // recording goes back to its own file as it came.
+    return std::strcmp(from, WORKING_COPY) != 0 || !dos::same_file(name.c_str(), filename.c_str()) ||
+           !file_taken_byte_for_byte(name);
+}
+
+bool save_moves_file(const char* from, const std::string& name, const voc::voice_structure& structure) {
+    return !saved_as_wav(from, name) && structure.empty();
 }
 
 dos::save_result save_recording(const char* from, const std::string& name, replace_answer answer,
                                 const voc::voice_structure& structure) {
     const dos::existing_file existing =
         answer == replace_answer::yes ? dos::existing_file::replaced : dos::existing_file::refused;
-    if (save_moves_file(name, structure)) return dos::save_file(from, name.c_str(), existing);
-    const bool written = is_wav_name(name) ? write_wav(from, SCRATCH_FILE, recording_rate_rounded_hz(), structure)
-                                           : write_with_structure(from, SCRATCH_FILE, structure);
+    if (save_moves_file(from, name, structure)) return dos::save_file(from, name.c_str(), existing);
+    const bool written = saved_as_wav(from, name)
+                             ? write_wav(from, SCRATCH_FILE, recording_rate_rounded_hz(), structure)
+                             : write_with_structure(from, SCRATCH_FILE, structure);
     if (!written) return dos::save_result::failed;
     const dos::save_result result = dos::save_file(SCRATCH_FILE, name.c_str(), existing);
     if (result == dos::save_result::failed) dos::unlink(SCRATCH_FILE);
@@ -181,12 +199,12 @@ void savefile() {
     clear_status_line();
     setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, "Enter filename to SAVE AS or hit ENTER to abort [.VOC] : ");
-    std::string name = getgrinput(STATUS_ENTRY_X, STATUS_Y, 12);
+    std::string name = getgrinput(STATUS_ENTRY_X, STATUS_Y, LONGEST_TYPED_NAME, STATUS_ENTRY_WIDTH);
     if (name.empty()) {
         reopen_working_copy();
         return;
     }
-    name = with_default_extension(name);
+    name = dos::users_name(with_default_extension(name));
 
     if (const char* own = editor_file_reached_by(name.c_str())) {
         show_status_error(
@@ -203,10 +221,11 @@ void savefile() {
 
     clear_status_line();
     outtextxy(STATUS_X, STATUS_Y, "Now saving file...");
-    const dos::save_result result = save_recording(WORKING_COPY, name, answer, recording_structure());
     // A WAV, or the blocks of a structure, are written from the working
     // copy, which stays.
-    const bool moved = save_moves_file(name, recording_structure()) && result != dos::save_result::failed;
+    const bool moved_away = save_moves_file(WORKING_COPY, name, recording_structure());
+    const dos::save_result result = save_recording(WORKING_COPY, name, answer, recording_structure());
+    const bool moved = moved_away && result != dos::save_result::failed;
     // Saved but not known to be on the disk: said to be an error, though
     // the recording is under the name now and no longer in the working copy.
     if (moved) saved_as = name;

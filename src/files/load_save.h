@@ -31,15 +31,19 @@ replace_answer ask_before_replacing(const std::string& name);
 
 // Saves the one-block file `from` (the working copy, the clip) with
 // `structure` under `name`, replacing a file there only after the answer
-// yes: for a name ending in .WAV as a WAV (files/wav_file.h) at the
-// recording's rate, its loop and markers in it; for any other name `from`
-// itself, moved there by dos::save_file, or, with a structure, the voice
-// file of its blocks (voice/block_writer.h). What is written from `from`
-// leaves it as it was.
+// yes: when saved_as_wav, as a WAV (files/wav_file.h) at the recording's
+// rate, its loop and markers in it; otherwise `from` itself, moved there by
+// dos::save_file, or, with a structure, the voice file of its blocks
+// (voice/block_writer.h). What is written from `from` leaves it as it was.
 dos::save_result save_recording(const char* from, const std::string& name, replace_answer answer,
                                 const voc::voice_structure& structure);
 // Whether save_recording moves `from` to `name`.
-bool save_moves_file(const std::string& name, const voc::voice_structure& structure);
+bool save_moves_file(const char* from, const std::string& name, const voc::voice_structure& structure);
+
+// Whether `from` saved under `name` becomes a WAV: a name ending in .WAV,
+// except the working copy going back to its own file (the recording's name)
+// when that file is one the editor takes byte for byte.
+bool saved_as_wav(const char* from, const std::string& name);
 
 // Makes the working copy again from the file the last save moved it to, if
 // a save has done so, and opens it as main_fptr. Every command that reads,

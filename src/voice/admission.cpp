@@ -8,6 +8,7 @@
 #include "platform/base/numeric.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
+#include "platform/script/batch_report.h"
 #include "voice/conversion.h"
 #include "voice/decoders.h"
 #include "voice/recording_rate.h"
@@ -101,7 +102,9 @@ double fitting_byte_rate_hz(uint64_t frames, uint32_t rate_hz) {
 }
 
 bool admit_at_fitting_rate(admitted_file* admitted, const std::string& name, const std::string& shown_name) {
-    if (admitted->verdict != admission::refused || admitted->frames_beyond_block == 0) return false;
+    // A batch asks nothing: the file fails as too long.
+    if (batch_reporting() || admitted->verdict != admission::refused || admitted->frames_beyond_block == 0)
+        return false;
     const double rate = fitting_byte_rate_hz(admitted->frames_beyond_block, admitted->rate_hz);
     if (rate == 0) return false;
     const std::string question = shown_name + " holds " + with_thousands(admitted->frames_beyond_block) +
@@ -161,6 +164,14 @@ bool make_editable_copy(admitted_file& admitted, const char* source, const char*
     return true;
 }
 
+bool file_taken_byte_for_byte(const std::string& name) {
+    FILE* file = dos::fopen(name.c_str(), "rb");
+    if (!file) return false;
+    const bool as_it_is = taken_byte_for_byte(file, size_of(file));
+    dos::fclose(file);
+    return as_it_is;
+}
+
 FILE* open_conversion(const admitted_file& admitted) {
     FILE* temporary = dos::tmpfile();
     if (temporary && !write_all(temporary, admitted.conversion)) {
@@ -171,5 +182,5 @@ FILE* open_conversion(const admitted_file& admitted) {
 }
 
 void show_conversion_note(const std::string& note) {
-    if (!note.empty()) show_after_redraw(note.c_str());
+    if (!note.empty()) show_note_after_redraw(note.c_str());
 }

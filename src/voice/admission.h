@@ -76,10 +76,15 @@ bool admit_at_fitting_rate(admitted_file* admitted, const std::string& name, con
 // succeed; nothing was made then. Closes the admitted file's stream.
 bool make_editable_copy(admitted_file& admitted, const char* source, const char* target);
 
+// Whether the file `name` opens and would be taken in byte for byte, no
+// decoder converting it: a file of the editor's own layout, or one whose
+// sound header is damaged.
+bool file_taken_byte_for_byte(const std::string& name);
+
 // A temporary file (deleted when closed) holding the conversion, read from
 // its start; nullptr when it cannot be written.
 FILE* open_conversion(const admitted_file& admitted);
 
-// After the main screen is drawn: the note in light grey for two seconds, then
-// the status line cleared. Nothing when the note is empty.
+// After the main screen is drawn: the note in light grey for two seconds or
+// until a key, then the status line cleared. Nothing when the note is empty.
 void show_conversion_note(const std::string& note);

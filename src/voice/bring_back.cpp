@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console/fatal.h"
 #include "platform/dos/dos.h"
 #include "state/globals.h"
+#include "voice/discarded_work.h"
 #include "voice/history.h"
 #include "voice/kept_work.h"
 #include "voice/private_folder.h"
@@ -17,13 +17,15 @@
 constexpr std::string_view BROUGHT_BACK = "Brought back: ";
 
 restored_recording recovery_step() {
-    const kept_run* newest = newest_kept_work();
-    if (!newest) {
+    kept_run run;
+    const bool kept = newest_kept_work() != nullptr;
+    if (kept)
+        run = *newest_kept_work();
+    else if (!newest_discarded_here(&run)) {
         dos::printf("\a");
         return {};
     }
-    const kept_run run = *newest;
-    const std::string recovered = in_run(run.folder, KEPT_WORKING_COPY);
+    const std::string recovered = in_folder(run.folder, KEPT_WORKING_COPY);
     constexpr const char* refusal =
         "Cannot bring it back: the working copy could not be kept. Hit any key to continue.";
 
@@ -34,15 +36,16 @@ restored_recording recovery_step() {
         return {};
     }
     close_working_copy();
-    const replaced_copy replaced = keep_replaced_copy("recovery");
-    if (!replaced.gone) fatal(1, "#1 update of %s failed.\n\r", filename.c_str());
     // The structure kept with the recording, read before its folder goes.
     voc::voice_structure structure = structure_kept_beside(recovered);
-    take_in_kept_run(run, !replaced.lost, SCRATCH_FILE);
+    const bool shown_kept = take_in_kept_run(run, SCRATCH_FILE);
     set_recording_structure(std::move(structure));
-    remove_newest_kept_work();
+    if (kept)
+        remove_newest_kept_work();
+    else
+        remove_discarded(run.folder);
 
     return {.restored = true,
             .message = std::string(BROUGHT_BACK) + shortened_name(filename, STATUS_COLUMNS - BROUGHT_BACK.size()),
-            .undo_lost = replaced.lost};
+            .undo_lost = !shown_kept};
 }

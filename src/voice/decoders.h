@@ -19,3 +19,6 @@ struct decoded_file {
 // knows is taken byte for byte, as the DOS editor took every file.
 // `paste_rate_hz`: the recording's rate for a paste, else 0.
 decoded_file decode_file(FILE* file, uint64_t size, const std::string& shown_name, double paste_rate_hz = 0);
+
+// Whether decode_file would take `file` byte for byte, without converting it.
+bool taken_byte_for_byte(FILE* file, uint64_t size);

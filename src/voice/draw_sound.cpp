@@ -293,7 +293,7 @@ int64_t samples_reaching_screen(const sound_view& view) {
 // The waveform, from the samples after the header, until the end or Esc:
 // the pixels and state of the step-by-step drawing written out in
 // tests/voice/draw_sound_steps_test.cpp.
-void draw_waveform() {
+void draw_waveform(typed_keys keys) {
     const int centre_row = getmaxy() / 2;
     const int baseline_row = sample_row(centre_row, 1.0);
 
@@ -336,8 +336,13 @@ void draw_waveform() {
             }
             plot.plot(at, keyed + 1, stride);
             last_step = keyed;
-            // Esc ends the drawing after this step; any other key is spent.
-            if (getch() == KEY_ESC) numread = 1;
+            // Esc ends the drawing after this step. Any other key is spent,
+            // or kept waiting and out of the way of the steps to come.
+            const bool escape = keys == typed_keys::spent ? getch() == KEY_ESC : console_take_key(KEY_ESC);
+            if (escape)
+                numread = 1;
+            else if (keys == typed_keys::kept)
+                console_hold_waiting_keys();
             at = keyed + stride;
         }
         buffer_pos = 0;
@@ -347,6 +352,7 @@ void draw_waveform() {
         }
     }
     plot.finish();
+    console_release_held_keys();
 }
 
 // The structure's marks, in a colour nothing else on the main screen has:
@@ -432,7 +438,7 @@ std::string recording_title() {
            with_thousands(voc::byte_time_constant_rate(sound_header[TIME_CONSTANT_AT])) + " Hz";
 }
 
-void draw_sound() {
+void draw_sound(typed_keys keys) {
     const auto started = std::chrono::steady_clock::now();
     numread = static_cast<int32_t>(std::fread(sound_header, 1, HEADER_SIZE, main_fptr));
     setwritemode(COPY_PUT);
@@ -443,7 +449,7 @@ void draw_sound() {
     draw_command_line();
     set_horizontal_scale();
     draw_view_readout();
-    draw_waveform();
+    draw_waveform(keys);
     draw_structure();
     note_drawing_time(started);
 }

@@ -5,11 +5,17 @@
 #include <cstdint>
 #include <string>
 
+// What a drawing does with the keys typed while it runs: the DOS screen
+// reads and drops them; a redraw of KELDAR's own (an undo, a zoom, a
+// scroll) leaves them waiting for the command loop. Esc, which cuts the
+// waveform short, is taken either way.
+enum class typed_keys { spent, kept };
+
 // Draws the whole main screen from the working copy, which main_fptr must
 // hold at offset 0: reads sound_header, sets shown_view (the whole
 // recording); Esc cuts the waveform short. Leaves the colour light grey,
 // the fill solid blue and the write mode copy.
-void draw_sound();
+void draw_sound(typed_keys keys = typed_keys::spent);
 
 // The counters the last drawing ended with, by their DOS names, for the tests.
 struct drawing_counters {

@@ -5,7 +5,11 @@
 
 namespace {
 
-constexpr const char* FIRST_LINE = "KELDAR kept recording 1";
+// The first version said its number in its first line; later ones say
+// it in a line of its own after it.
+constexpr const char* FIRST_LINE_BEFORE = "KELDAR kept recording 1";
+constexpr const char* FIRST_LINE = "KELDAR kept recording";
+constexpr const char* VERSION = "2";
 constexpr const char* LAST_LINE = "end";
 
 // Names may hold any character: the few that would break a line or a
@@ -97,7 +101,35 @@ bool parse_step(const std::string& line, kept_step* step) {
     return step->file.find_first_of("/\\") == std::string::npos && step->file != "." && step->file != "..";
 }
 
+std::string place_text(const step_place& place) {
+    if (place.side == record_side::none) return "";
+    return (place.side == record_side::undo ? "undo " : "redo ") + std::to_string(place.index);
+}
+
+bool parse_place(const std::string& text, const kept_record& record, step_place* place) {
+    *place = {};
+    if (text.empty()) return true;
+    const std::size_t blank = text.find(' ');
+    if (blank == std::string::npos) return false;
+    const std::string side = text.substr(0, blank);
+    uint64_t index = 0;
+    if (!parse_number(text.substr(blank + 1), &index)) return false;
+    if (side != "undo" && side != "redo") return false;
+    place->side = side == "undo" ? record_side::undo : record_side::redo;
+    place->index = static_cast<std::size_t>(index);
+    return index < (place->side == record_side::undo ? record.undo : record.redo).size();
+}
+
 }  // namespace
+
+const kept_step* replaced_step(const kept_record& record) {
+    switch (record.replaced.side) {
+        case record_side::none: return nullptr;
+        case record_side::undo: return &record.undo.at(record.replaced.index);
+        case record_side::redo: return &record.redo.at(record.replaced.index);
+    }
+    return nullptr;
+}
 
 bool has_unsaved_changes(const kept_record& record) { return record.state != record.saved; }
 
@@ -109,7 +141,9 @@ int64_t bytes_of(const std::vector<kept_step>& steps) {
 
 std::string record_text(const kept_record& record) {
     std::string text = std::string(FIRST_LINE) + "\n";
+    text += "version\t" + std::string(VERSION) + "\n";
     text += "name\t" + escaped(record.name) + "\n";
+    text += "folder\t" + escaped(record.folder) + "\n";
     text += "time\t" + std::to_string(record.time) + "\n";
     // For the person reading it; the steps below say the same.
     std::string changes;
@@ -118,6 +152,7 @@ std::string record_text(const kept_record& record) {
     text += "state\t" + std::to_string(record.state) + "\n";
     text += "saved\t" + std::to_string(record.saved) + "\n";
     text += "absorbed\t" + escaped(record.absorbed) + "\n";
+    text += "replaced\t" + place_text(record.replaced) + "\n";
     text += "undo\t" + std::to_string(record.undo.size()) + "\n";
     for (const kept_step& step : record.undo) text += step_line(step);
     text += "redo\t" + std::to_string(record.redo.size()) + "\n";
@@ -146,13 +181,18 @@ bool parse_record(const std::string& text, kept_record* record) {
         return true;
     };
     kept_record r;
-    std::string time, changes, state, saved;
+    std::string version, time, changes, state, saved, replaced;
     uint64_t seconds = 0;
-    if (!std::getline(in, line) || line != FIRST_LINE) return false;
-    if (!next("name", &r.name) || !next("time", &time) || !parse_number(time, &seconds)) return false;
+    if (!std::getline(in, line)) return false;
+    const bool before = line == FIRST_LINE_BEFORE;
+    if (!before && (line != FIRST_LINE || !next("version", &version) || version != VERSION)) return false;
+    if (!next("name", &r.name) || (!before && !next("folder", &r.folder))) return false;
+    if (!next("time", &time) || !parse_number(time, &seconds)) return false;
     if (!next("changes", &changes) || !next("state", &state) || !parse_number(state, &r.state)) return false;
     if (!next("saved", &saved) || !parse_number(saved, &r.saved) || !next("absorbed", &r.absorbed)) return false;
+    if (!before && !next("replaced", &replaced)) return false;
     if (!steps("undo", &r.undo) || !steps("redo", &r.redo)) return false;
+    if (!parse_place(replaced, r, &r.replaced)) return false;
     if (!std::getline(in, line) || line != LAST_LINE) return false;
     r.time = static_cast<int64_t>(seconds);
     *record = r;

@@ -1,27 +1,26 @@
-// The recordings earlier runs kept with unsaved changes, newest first, as
-// Ctrl+R brings them back. What those runs left otherwise goes at start-up.
+// The recordings kept with unsaved changes, newest first, as Ctrl+R brings
+// them back: those earlier runs kept at their end, and those a Load of
+// this run replaced. What earlier runs left otherwise goes at start-up.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "voice/kept_record.h"
-
-// A run's folder and what its record says.
-struct kept_run {
-    std::string folder;  // "REC3"
-    kept_record record;
-};
+#include "voice/private_folder.h"
 
 // None, until tidy_history finds them.
 void forget_kept_work();
 // Once the new working copy is made: what earlier runs left with nothing
-// unsaved in it goes; what they kept stays, for Ctrl+R.
+// unsaved in it goes; what they kept stays, for Ctrl+R, and so does a run
+// folder whose record this version cannot read.
 void tidy_history();
-// The status line's offer of the newest kept recording at start-up, for
-// two seconds or until the first key, which is then acted on as usual.
+// The status line's notes of what was left as it is, and its offer of the
+// newest kept recording at start-up, each for two seconds or until the
+// first key, which is then acted on as usual.
 void offer_kept_recording();
 
+// A recording kept now, the newest.
+void add_kept_work(const kept_run& run);
 // nullptr when nothing is kept.
 const kept_run* newest_kept_work();
 // Once this run's record names what it took from the newest, its folder goes.

@@ -1,6 +1,7 @@
 #include "voice/replace.h"
 
 #include "platform/base/numeric.h"
+#include "platform/console/console.h"
 #include "platform/console/fatal.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
@@ -18,12 +19,12 @@ void replace_working_copy(const replacement_variant& variant) {
     // On the disk before it takes the working copy's name, so that a power
     // cut leaves the old recording or the new one, never a part of it.
     dos::flush_file(variant.new_file);
-    const replaced_copy replaced = keep_replaced_copy(variant.change, variant.opens_file);
-    if (!replaced.gone && variant.delete_tested) fatal(1, "#1 update of %s failed.\n\r", filename.c_str());
+    const std::string name_before = filename;
+    const replaced_copy replaced = keep_replaced_copy(variant.change, variant.opens_file, variant.shown_name);
+    if (!replaced.gone && variant.delete_tested) fatal(1, "#1 update of %s failed.\n\r", name_before.c_str());
     // In one step over the old one, which the history holds by another name.
     if (dos::replace_file(variant.new_file, WORKING_COPY) != 0) fatal(1, "#2 Rename failed.\n\r");
     dos::flush_folder_of(WORKING_COPY);
-    if (variant.shown_name) filename = variant.shown_name;
     set_recording_structure(variant.structure ? *variant.structure : recording_structure());
     record_history();
 
@@ -35,25 +36,29 @@ void replace_working_copy(const replacement_variant& variant) {
         case status_after_replacement::left_to_caller: break;
     }
     if (replaced.lost) show_undo_lost(variant.change);
+    show_keeping_notes();
 }
 
-void reopen_and_redraw(const std::string& reopen_failure) {
+void reopen_and_redraw(const std::string& reopen_failure, typed_keys keys) {
     if (!open_working_copy()) fatal(1, "%s", reopen_failure.c_str());
     cleardevice();
-    draw_sound();
+    draw_sound(keys);
 }
 
 void show_undo_lost(const char* change) {
-    show_after_redraw(("Undo lost: the recording before this " + std::string(change) + " could not be kept.").c_str());
+    show_note_after_redraw(
+        ("Undo lost: the recording before this " + std::string(change) + " could not be kept.").c_str());
 }
 
 namespace {
 
 void show_restored(const restored_recording& restored) {
     if (!restored.restored) return;
-    reopen_and_redraw(COULD_NOT_OPEN_WORKING_COPY);
-    show_after_redraw(restored.message.c_str());
+    // Keys typed meanwhile wait: five Ctrl+Z typed fast undo five changes.
+    reopen_and_redraw(COULD_NOT_OPEN_WORKING_COPY, typed_keys::kept);
+    show_note_after_redraw(restored.message.c_str());
     if (restored.undo_lost) show_undo_lost("recovery");
+    show_keeping_notes();
 }
 
 }  // namespace
@@ -64,11 +69,23 @@ void redo_change() { show_restored(redo_step()); }
 
 void recover_kept() { show_restored(recovery_step()); }
 
+void show_keeping_notes() {
+    for (const std::string& note : take_keeping_notes()) show_after_redraw(note.c_str());
+}
+
 void show_after_redraw(const char* message) {
     clear_status_line();
     moveto(STATUS_X, STATUS_Y);
     outtext(message);
     dos::sleep(2);
+    clear_status_line();
+}
+
+void show_note_after_redraw(const char* message) {
+    clear_status_line();
+    moveto(STATUS_X, STATUS_Y);
+    outtext(message);
+    console_pause_until_key(2);
     clear_status_line();
 }
 

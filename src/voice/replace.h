@@ -10,6 +10,8 @@
 // Opening and closing the working copy, which every user of the replacement
 // also does.
 #include "voice/working_copy.h"
+// Whether the redraw leaves the keys typed meanwhile waiting.
+#include "voice/draw_sound.h"
 
 // What the status line shows once the new working copy has been drawn.
 enum class status_after_replacement {
@@ -33,17 +35,21 @@ struct replacement_variant {
 };
 
 // Closes main_fptr, hands the working copy to the undo history (or deletes
-// it when it cannot be kept), renames new_file to it, sets the recording's
-// structure, opens it again as main_fptr and redraws the main screen. Every failure on the way ends the
+// it when it cannot be kept), whose record then says what comes, renames
+// new_file to it, sets the recording's structure, opens it again as
+// main_fptr and redraws the main screen. Every failure on the way ends the
 // program.
 void replace_working_copy(const replacement_variant& variant);
 
 // Opens the working copy as main_fptr, clears the screen and draws it: the
 // end of every replacement, and of an undo or redo.
-void reopen_and_redraw(const std::string& reopen_failure);
+void reopen_and_redraw(const std::string& reopen_failure, typed_keys keys = typed_keys::spent);
 
 // The status line's word that `change` cannot be undone, after the redraw.
 void show_undo_lost(const char* change);
+// The history's notes of where unsaved work is kept, or that it cannot be,
+// each after the redraw.
+void show_keeping_notes();
 
 // Ctrl+Z, Ctrl+Y and Ctrl+R at the command loop: what the history brings
 // back (voice/history.h) is opened and drawn, and "Undone: reverse",
@@ -55,6 +61,9 @@ void recover_kept();
 // A message after a redraw, in the colour the redraw left, for two seconds;
 // then the status line is cleared.
 void show_after_redraw(const char* message);
+// The same for a note of KELDAR's own, which the first key ends: that key
+// is then acted on.
+void show_note_after_redraw(const char* message);
 
 // Writes the terminator 0 when asked, then flushes and closes `file`, always.
 // False when the file did not take everything written to it: a buffered

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/console/fatal.h"
 #include "platform/dos/dos.h"
@@ -26,9 +27,12 @@ constexpr editor_file EDITOR_FILES[] = {
 
 // The entry that `name`, or a folder on its path, reaches.
 const char* reached_by(const char* name, bool private_only) {
+    std::vector<const char*> looked_for;
+    for (const editor_file& own : EDITOR_FILES)
+        if (own.is_private || !private_only) looked_for.push_back(own.name);
     for (std::string path = name;;) {
-        for (const editor_file& own : EDITOR_FILES)
-            if ((own.is_private || !private_only) && dos::same_file(path.c_str(), own.name)) return own.name;
+        if (const int reached = dos::same_file_among(path.c_str(), looked_for); reached >= 0)
+            return looked_for[reached];
         const std::size_t separator = path.find_last_of("\\/");
         if (separator == std::string::npos || separator == 0) return nullptr;
         path.resize(separator);

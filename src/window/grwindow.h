@@ -25,7 +25,7 @@ struct grwindow {
 constexpr uint8_t WINDOW_OPEN = 0;
 constexpr uint8_t WINDOW_NO_MEMORY = 1;     // nothing drawn, nothing saved
 constexpr uint8_t WINDOW_NO_TEMP_FILE = 2;  // nothing drawn, nothing saved
-constexpr uint8_t WINDOW_SAVE_SHORT = 3;    // open, but what lies under it was saved short
+constexpr uint8_t WINDOW_SAVE_SHORT = 3;    // open, its file saved short: it closes from memory
 
 // The whole screen as a window record: the parent of every pop-up window.
 extern grwindow stdscr;

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <new>
 
-#include "platform/console/fatal.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
 #include "window/status_line.h"
@@ -21,6 +21,14 @@ void box(const grwindow& win, int left, int top, int right, int bottom) {
 }
 
 void whole_screen_viewport() { setviewport(0, 0, getmaxx(), getmaxy(), 1); }
+
+// What each open window covers, kept in memory besides its file as well: a
+// full disk that cut the file short, or a file that cannot be read back,
+// then costs nothing but the file.
+std::map<FILE*, std::unique_ptr<uint8_t[]>>& kept_areas() {
+    static std::map<FILE*, std::unique_ptr<uint8_t[]>> areas;
+    return areas;
+}
 
 }  // namespace
 
@@ -88,7 +96,7 @@ grwindow create_grwindow(grwindow win) {
     // status 3, and not later behind the window's back.
     if (std::fwrite(buffer.get(), 1, size, win.save_file) < size || std::fflush(win.save_file) != 0)
         win.status = WINDOW_SAVE_SHORT;
-    buffer.reset();
+    kept_areas()[win.save_file] = std::move(buffer);
 
     settextjustify(LEFT_TEXT, TOP_TEXT);
     return win;
@@ -97,23 +105,20 @@ grwindow create_grwindow(grwindow win) {
 grwindow remove_grwindow(grwindow win, grwindow parent) {
     // A window whose opening failed (status 1 or 2) drew nothing and saved
     // nothing: there is nothing to put back, only the parent's state to restore.
+    whole_screen_viewport();
     if (win.save_file != nullptr) {
         const unsigned size = imagesize(win.x1, win.y1, win.x2, win.y2);
-        std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);
-        if (!buffer) fatal(1, "Error saving window size to memory. Reduce memory residents.\n\r");
-
-        std::fseek(win.save_file, 0, SEEK_SET);
-        if (std::fread(buffer.get(), 1, size, win.save_file) < size)
-            fatal(1,
-                  "Error reading window data from disk.\n\r"
-                  "Also remove any $$$ files from directory.\n\r");
-
-        whole_screen_viewport();
-        putimage(win.x1, win.y1, buffer.get(), COPY_PUT);
-        buffer.reset();
+        std::unique_ptr<uint8_t[]> kept = std::move(kept_areas()[win.save_file]);
+        kept_areas().erase(win.save_file);
+        // Put back from the file, as ever, when it reads back whole; else
+        // from memory, where the DOS program ended ("Error reading window
+        // data from disk").
+        std::unique_ptr<uint8_t[]> read(new (std::nothrow) uint8_t[size]);
+        const bool read_back = read && std::fseek(win.save_file, 0, SEEK_SET) == 0 &&
+                               std::fread(read.get(), 1, size, win.save_file) == size;
+        const uint8_t* area = read_back ? read.get() : kept.get();
+        if (area) putimage(win.x1, win.y1, area, COPY_PUT);
         dos::fclose(win.save_file);
-    } else {
-        whole_screen_viewport();
     }
 
     setbkcolor(parent.frame_color);

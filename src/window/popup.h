@@ -1,5 +1,6 @@
-// Pop-up windows that keep what they cover in a temporary file and put it
-// back when they close.
+// Pop-up windows that keep what they cover in a temporary file, and in
+// memory against a disk that cannot hold or give it back, and put it back
+// when they close.
 #pragma once
 
 #include "window/grwindow.h"
@@ -13,8 +14,9 @@ grwindow framed_window(const char* title, int16_t x1, int16_t y1, int16_t x2, in
 // Opens the window described by `win` and returns it with save_file, bar_x,
 // bar_y and status filled in. Leaves the client area as the viewport.
 grwindow create_grwindow(grwindow win);
-// Closes `win`, restoring what it covered, and makes the drawing state of
-// `parent` current. Returns `win`.
+// Closes `win`, restoring what it covered (from its file when that reads
+// back whole, else from memory), and makes the drawing state of `parent`
+// current. Returns `win`.
 grwindow remove_grwindow(grwindow win, grwindow parent);
 
 // True when `win` did not open (no memory or no temporary file for what it

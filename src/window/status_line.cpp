@@ -40,7 +40,7 @@ void show_status_note(const char* message) {
     clear_status_line();
     setcolor(YELLOW);
     outtextxy(STATUS_X, STATUS_Y, message);
-    dos::sleep(2);
+    console_pause_until_key(2);
     put_back_status_line(before);
     setcolor(color);
 }

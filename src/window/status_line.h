@@ -10,8 +10,10 @@ constexpr int STATUS_X = 10;
 constexpr int STATUS_Y = 340;
 // The characters a message has room for, from STATUS_X to the line's end.
 constexpr int STATUS_COLUMNS = 78;
-// Where a name or number is typed, after the prompt.
+// Where a name or number is typed, after the prompt, and how many
+// characters of a name show there; a longer one scrolls.
 constexpr int STATUS_ENTRY_X = 475;
+constexpr uint16_t STATUS_ENTRY_WIDTH = 12;
 
 // Fills (1, 340)-(638, 348) with the current fill (solid blue whenever the
 // program uses it).
@@ -34,6 +36,7 @@ void show_status_error(const char* message);
 std::vector<uint8_t> keep_status_line();
 void put_back_status_line(const std::vector<uint8_t>& kept);
 
-// A note that needs no key: `message` in yellow for two seconds, then the
-// status line as it was, in the colour that was current.
+// A note that needs no key: `message` in yellow for two seconds or until a
+// key, which is then acted on; then the status line as it was, in the
+// colour that was current.
 void show_status_note(const char* message);

@@ -173,7 +173,7 @@ TEST(HelpWindowRun, F2ListsTheKeysF1DoesNotAndHelpTheSame) {
     for (const char* key :
          {"H", "Q", "F2", "Ctrl+Z", "Ctrl+Y", "Ctrl+R", "N", "Space", "V", "+ -", "=", "Left Right", "PgUp PgDn",
           "Home End", "Z", "Space/Esc", "Esc", "Alt+Enter", "Drag", "Click", "Wheel", "Right drag", "/Sn", "/An",
-          "/D", "I", "X M", "O", "L"}) {
+          "/D", "I", "O", "L"}) {
         EXPECT_NE(std::find_if(title, texts.end(),
                                [&](const std::string& t) { return t.find(" 14 " + std::string(key)) != t.npos; }),
                   texts.end())

@@ -5,12 +5,17 @@
 // driver.
 #include "edit/hear.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -388,6 +393,92 @@ TEST(Hear, SpaceStopsTheRealPlayerInTheMiddle) {
     EXPECT_EQ(run.trace_with("spawn "), std::vector<std::string>{"spawn 143 VPLAY.EXE|/Q|--from=" +
                                                                   std::to_string(first) + "|--samples=" +
                                                                   std::to_string(ten_seconds - first) + "|KDSUB.VOC"});
+}
+
+// "pid (name) state parent ..." of /proc/PID/stat; false once it is gone.
+bool process_status(pid_t pid, std::string* name, char* state, pid_t* parent) {
+    // Read in one call: a process may go while it is read.
+    const int file = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    char buffer[512];
+    const ssize_t got = ::read(file, buffer, sizeof buffer);
+    ::close(file);
+    const std::string text(buffer, got > 0 ? static_cast<size_t>(got) : 0);
+    const auto open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) return false;
+    *name = text.substr(open + 1, close - open - 1);
+    std::istringstream rest(text.substr(close + 1));
+    return static_cast<bool>(rest >> *state >> *parent);
+}
+
+// The player the editor runs; 0 while there is none.
+pid_t player_of(pid_t editor) {
+    pid_t found = 0;
+    DIR* proc = ::opendir("/proc");
+    while (const dirent* entry = proc ? ::readdir(proc) : nullptr) {
+        const pid_t pid = std::atoi(entry->d_name);
+        std::string name;
+        char state;
+        pid_t parent;
+        if (pid > 0 && process_status(pid, &name, &state, &parent) && parent == editor && name == "VPLAY.EXE")
+            found = pid;
+    }
+    if (proc) ::closedir(proc);
+    return found;
+}
+
+// Gone, or ended and not yet reaped by whoever took it over.
+bool has_ended(pid_t pid) {
+    std::string name;
+    char state = 0;
+    pid_t parent;
+    return !process_status(pid, &name, &state, &parent) || state == 'Z' || state == 'X';
+}
+
+// However the editor dies, the player it started stops with it and does not
+// play the rest of its stretch alone.
+TEST(Hear, ThePlayerEndsWithTheEditor) {
+    struct kill_case {
+        const char* what;
+        std::string keys;
+    };
+    const kill_case cases[] = {
+        {"Space", " "},
+        {"V", "V"},
+        {"H on the main screen", "H"},
+        {"H on a marked box", "C " + repeat("{RIGHT}", 300) + "H"},
+    };
+    const size_t ten_seconds = 80000;
+    for (const kill_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir dir;
+        write_bytes(dir / "IN.VOC", recording(ten_seconds));
+        child_options options{.argv = {KELDAR_EXE, "IN"}, .dir = dir.path(), .env = disk_audio(dir, false)};
+        options.env["KELDAR_KEYS"] = c.keys + "{WAIT 60000}Q";
+        options.env["KELDAR_VIDEO"] = "headless";
+        const char* path = std::getenv("PATH");
+        options.env["PATH"] = std::string(KELDAR_BUILD_DIR) + ":" + (path ? path : "/usr/bin:/bin");
+        child_process editor(options);
+        // Playing once the device has been given some of the sound.
+        pid_t player = 0;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (editor.running() && std::chrono::steady_clock::now() < give_up) {
+            if (!player) player = player_of(editor.pid());
+            std::error_code unknown;
+            if (player && fs::file_size(dir / "DEVICE.RAW", unknown) > 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_NE(player, 0) << "the player never started";
+        ASSERT_FALSE(has_ended(player)) << "the player ended before the editor was killed";
+
+        ::kill(editor.pid(), SIGKILL);
+        EXPECT_EQ(editor.wait(60).signal, SIGKILL);
+        const auto died = std::chrono::steady_clock::now();
+        while (!has_ended(player) && std::chrono::steady_clock::now() - died < std::chrono::milliseconds(100))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(has_ended(player)) << "VPLAY.EXE plays on 100 ms after the editor died";
+        if (!has_ended(player)) ::kill(player, SIGKILL);
+    }
 }
 
 }  // namespace

@@ -110,6 +110,8 @@ TEST(StructureEdits, EachEditMovesTheStructureWithTheSamples) {
     const bytes inside = removed(samples, 200, 310, &inside_gone);
     // Columns 300 to 410: from inside the loop to past its end.
     const bytes across = removed(samples, 300, 410, &across_gone);
+    // K keeps columns 100 to 410 alone: the loop and both markers lie within.
+    const size_t kept_from = static_cast<size_t>(position_of(100, SIZE)), kept_to = static_cast<size_t>(position_of(410, SIZE));
     const size_t paste_before = static_cast<size_t>(position_of(100, SIZE));
     const size_t paste_inside = static_cast<size_t>(position_of(300, SIZE));
     const bytes other = numbered_samples(50, 3, 100);
@@ -159,6 +161,8 @@ TEST(StructureEdits, EachEditMovesTheStructureWithTheSamples) {
              .marker(9)
              .sound(131, slice(samples, 600, 1000))
              .end()},
+        {"keep only the box", "CR" + repeat("{RIGHT}", 6) + " " + repeat("{RIGHT}", 30) + "K",
+         looped(slice(samples, kept_from, kept_to + 1), 200 - kept_from, 600 - kept_from)},
         {"remove, then undo", remove_keys(16, 10) + "{#26}", looped()},
         {"remove, undo and redo", remove_keys(16, 10) + "{#26}{#25}", looped(inside, 200, 600 - inside_gone)},
     };
@@ -169,6 +173,29 @@ TEST(StructureEdits, EachEditMovesTheStructureWithTheSamples) {
         write_bytes(dir / "OTHER.VOC", make_voc(other));
         expect_same_file(saved_after(dir.path(), c.keys), c.expected);
     }
+}
+
+// From the main screen E's crossfade blends the loop's seam: its last
+// samples lead into what leads into its start.
+TEST(StructureEdits, TheCrossfadeBlendsTheLoopsSeam) {
+    // Byte 0 is 3,906.25 Hz: 1 ms is 4 samples.
+    const bytes s = {100, 111, 120, 130, 140, 151, 160, 170, 200, 200, 200, 200, 60, 60, 60, 60};
+    const auto file = [](const bytes& with) {
+        return voc_file()
+            .sound(0, slice(with, 0, 4))
+            .repeat(0xffff)
+            .sound(0, slice(with, 4, 12))
+            .repeat_end()
+            .sound(0, slice(with, 12, 16))
+            .end();
+    };
+    bytes blended = s;
+    // The loop's last four (72 from the centre) towards the four before its
+    // start (-28, -17, -8, 2) by 1/4, 2/4, 3/4 and 4/4.
+    for (size_t k = 0; k < 4; ++k) blended[8 + k] = std::vector<uint8_t>{175, 156, 140, 130}[k];
+    temp_dir dir;
+    write_bytes(dir / "IN.VOC", file(s));
+    expect_same_file(saved_after(dir.path(), "EC1{ENTER}"), file(blended));
 }
 
 // Load replaces the structure with the loaded file's, none for one block.

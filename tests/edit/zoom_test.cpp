@@ -166,9 +166,33 @@ TEST(Zoom, TheNearestZeroCrossing) {
         {{140, 140, 140, 110}, 9, 3},       // past the end: from the last
     };
     for (const auto& c : cases)
-        EXPECT_EQ(nearest_zero_crossing(c.samples.data(), static_cast<int64_t>(c.samples.size()), c.position),
+        EXPECT_EQ(nearest_crossing(c.samples.data(), static_cast<int64_t>(c.samples.size()), c.position, 128),
                   c.crossing)
             << c.position;
+}
+
+TEST(Zoom, ZCrossesTheRecordingsMeanLevel) {
+    struct level_case {
+        bytes samples;
+        int level;
+    };
+    const level_case levels[] = {{{}, 128}, {{0, 255}, 128}, {{1, 2}, 2}, {{200, 200, 201}, 200}, {{128}, 128}};
+    for (const level_case& c : levels)
+        EXPECT_EQ(mean_level(c.samples.data(), static_cast<int64_t>(c.samples.size())), c.level) << c.samples.size();
+    const bytes offset = {150, 170, 170, 163, 150};
+    EXPECT_EQ(nearest_crossing(offset.data(), 5, 0, 160), 1);
+    EXPECT_EQ(nearest_crossing(offset.data(), 5, 4, 163), 3);
+    EXPECT_EQ(nearest_crossing(offset.data(), 5, 4, 128), -1);
+
+    // Fifty samples below and fifty above a mean of 163, never below 128:
+    // from 628 (twelve zooms, 16 columns a sample), Z goes to 650.
+    bytes samples(10000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>((i / 50 % 2 ? 170 : 150) + i % 7);
+    temp_dir dir;
+    write_bytes(dir / "IN.VOC", make_voc(samples));
+    const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = repeat("+", 12) + "CZ {RIGHT} xQ"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_bytes(dir / "CLPKEL.VOC"), make_voc({samples[650], samples[651]}));
 }
 
 }  // namespace

@@ -104,4 +104,86 @@ TEST(Names, BeyondAsciiUtf8OnDiskCodePage437OnTheScreen) {
     }
 }
 
+// A WAV of a one-block recording's samples, as S writes it.
+bool is_wav_of(const bytes& file, const bytes& voc) {
+    const bytes samples(voc.begin() + 32, voc.end() - 1);
+    return file.size() == 44 + samples.size() && std::string(file.begin(), file.begin() + 4) == "RIFF" &&
+           std::string(file.begin() + 8, file.begin() + 12) == "WAVE" &&
+           std::equal(samples.begin(), samples.end(), file.begin() + 44);
+}
+
+// The commands whose line editors take a file name, as their keys begin.
+struct name_editor {
+    const char* name;
+    const char* keys;
+    bool reads;  // opens the file named; else writes it
+};
+const name_editor name_editors[] = {
+    {"Save", "S", false}, {"ClipSave", "C  S", false}, {"Load", "L", true},
+    {"Paste", "P ", true}, {"Directory", "D", true},
+};
+
+class NameField : public testing::TestWithParam<name_editor> {};
+
+// Names longer than the twelve characters the fields show, and paths.
+TEST_P(NameField, TakesLongNamesAndPaths) {
+    const name_editor& editor = GetParam();
+    const bytes input = recording(2000, 7);
+    const bytes other = recording(300, 3);
+    struct name_case {
+        std::string what;
+        std::string keys;    // UTF-8, typed as code page 437
+        std::string path;    // from the folder the editor runs in
+        std::string listed;  // as D lists it, in code page 437
+    };
+    const std::string forty = "forty_" + std::string(30, 'f') + ".wav";
+    const std::string longest = std::string(251, 'x') + ".VOC";
+    const name_case cases[] = {
+        {"12 characters", "TWELVE12.VOC", "TWELVE12.VOC", "TWELVE12.VOC"},
+        {"13 characters", "THIRTEEN1.VOC", "THIRTEEN1.VOC", "THIRTEE~.VOC"},
+        {"a WAV of 15", "dragon_roar.wav", "dragon_roar.wav", "dragon_~.wav"},
+        {"40 characters", forty, forty, "forty_f~.wav"},
+        {"255 characters", longest, longest, "xxxxxxx~.VOC"},
+        {"a path", "sub/deeper/take2.wav", "sub/deeper/take2.wav", "take2.wav"},
+        {"up and over", "../outside/take3.voc", "../outside/take3.voc", "take3.voc"},
+        {"beyond ASCII", "Grüße aus Köln.voc", "Grüße aus Köln.voc", "Gr\x81\xe1" "e a~.voc"},
+        {"Backspace across the scroll edge", "ABCDEFGHIJKLMN{BS}{BS}{BS}X.VOC", "ABCDEFGHIJKX.VOC", "ABCDEFG~.VOC"},
+    };
+    for (const name_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir dir;
+        const fs::path work = dir / "work";
+        fs::create_directories(work / "sub" / "deeper");
+        fs::create_directories(dir / "outside");
+        write_bytes(work / "My Dragon Roar (final).voc", input);
+        if (editor.reads) write_bytes(work / c.path, other);
+        const run_result run = run_keldar(
+            work, {.args = {"My Dragon Roar (final).voc"}, .keys = editor.keys + c.keys + "{ENTER}"});
+        ASSERT_EQ(run.status, 3) << run.err;
+
+        const bytes made = read_bytes(work / c.path);
+        const bool wav = c.path.ends_with(".wav");
+        const std::string editor_name = editor.name;
+        if (editor_name == "Save") {
+            EXPECT_TRUE(wav ? is_wav_of(made, input) : made == input);
+        } else if (editor_name == "ClipSave") {
+            EXPECT_EQ(std::string(made.begin(), made.begin() + 4), wav ? "RIFF" : "Crea");
+        } else if (editor_name == "Load") {
+            EXPECT_EQ(read_bytes(work / "KDSUB.VOC"), other);
+        } else if (editor_name == "Paste") {
+            EXPECT_EQ(read_bytes(work / "KDSUB.VOC").size(), input.size() + 300);
+        } else {
+            std::string padded = c.listed;
+            padded.resize(16, ' ');
+            const auto texts = run.trace_with("text ");
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                    [&](const std::string& t) { return t.ends_with(" 15 " + padded); }))
+                << testing::PrintToString(texts);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEditor, NameField, testing::ValuesIn(name_editors),
+                         [](const testing::TestParamInfo<name_editor>& info) { return info.param.name; });
+
 }  // namespace

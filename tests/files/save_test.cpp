@@ -57,8 +57,8 @@ TEST(Save, ANewNameTakesTheWorkingCopyWithoutAQuestion) {
     const name_case cases[] = {
         {"new", "new.VOC"},
         {"NEW.SND", "NEW.SND"},
-        // Twelve characters are taken, the rest refused.
-        {"MNOPQRSTUVWXYZ", "MNOPQRSTUVWX.VOC"},
+        // More than the twelve characters the field shows.
+        {"MNOPQRSTUVWXYZ", "MNOPQRSTUVWXYZ.VOC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -158,6 +158,9 @@ TEST(WavFile, SavingOverARicherSoundFileSaysWhatIsLost) {
         {"-b 8 -c 2 -e unsigned", "TONE.WAV", "TONE.WAV holds 8-bit stereo: save it as 8-bit mono (Y/N)"},
         {"-b 24 -c 1", "TONE.FLAC", "TONE.FLAC holds 24-bit mono: save it as 8-bit mono (Y/N)"},
         {"-b 8 -c 1 -e unsigned", "TONE.WAV", "That file already exists. Continue to save (Y/N)"},
+        // A name too long for the line is shortened to what the line holds.
+        {"-b 16 -c 2", "A_TAKE_OF_THE_WHOLE_DRAGON_ROAR_BEFORE_THE_SECOND_MIX.WAV",
+         "A_TAKE_OF_THE_WHOLE_DRAG~.WAV holds 16-bit stereo: save it as 8-bit mono (Y/N)"},
     };
     for (const question_case& c : cases) {
         for (const char answer : {'N', 'Y'}) {
@@ -180,6 +183,49 @@ TEST(WavFile, SavingOverARicherSoundFileSaysWhatIsLost) {
                 EXPECT_EQ(std::string(saved.begin(), saved.begin() + 19), "Creative Voice File");
                 EXPECT_FALSE(fs::exists(dir / "KDSUB.VOC"));
             }
+        }
+    }
+}
+
+// A WAV whose header is damaged is taken byte for byte; saved to its own
+// name it goes back as those bytes, never made into a WAV that would lose
+// them. Another .WAV name still gets a WAV.
+TEST(WavFile, AFileTakenByteForByteGoesBackToItsOwnNameAsItsBytes) {
+    temp_dir made;
+    ASSERT_TRUE(run_sox(made.path(), "-r 8000 -n -b 8 -e unsigned -c 1 GOOD.WAV synth 0.1 sine 300"));
+    bytes damaged = read_bytes(made / "GOOD.WAV");
+    damaged[11] = 'X';  // "WAVX"
+    // What R makes of it, saved where no .WAV name is involved.
+    temp_dir reference;
+    write_bytes(reference / "BROKEN.WAV", damaged);
+    ASSERT_EQ(run_keldar(reference.path(), {.args = {"BROKEN.WAV"}, .keys = "RSOUT.VOC{ENTER}Q"}).status, 0);
+    const bytes reversed_bytes = read_bytes(reference / "OUT.VOC");
+    ASSERT_NE(reversed_bytes, damaged);
+
+    struct save_case {
+        const char* what;
+        std::string keys;
+        const char* saved_name;
+        bytes saved;  // empty: a WAV sox reads
+    };
+    const save_case cases[] = {
+        {"saved over itself", "SBROKEN.WAV{ENTER}Y", "BROKEN.WAV", damaged},
+        {"named in another case", "Sbroken.wav{ENTER}Y", "BROKEN.WAV", damaged},
+        {"reversed, then saved over itself", "RSBROKEN.WAV{ENTER}Y", "BROKEN.WAV", reversed_bytes},
+        {"saved to another .WAV name", "SNEW.WAV{ENTER}", "NEW.WAV", {}},
+    };
+    for (const save_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir dir;
+        write_bytes(dir / "BROKEN.WAV", damaged);
+        const run_result run = run_keldar(dir.path(), {.args = {"BROKEN.WAV"}, .keys = c.keys + "Q"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.trace_with("text 10 340 14 Done saving file.").size(), 1u);
+        if (c.saved.empty()) {
+            EXPECT_EQ(read_with_sox(dir, c.saved_name).samples.size(), damaged.size() - 33);
+            EXPECT_EQ(read_bytes(dir / "BROKEN.WAV"), damaged);
+        } else {
+            EXPECT_EQ(read_bytes(dir / c.saved_name), c.saved);
         }
     }
 }

@@ -81,6 +81,36 @@ TEST_F(ScriptedKeyboard, KeysTogetherAtTheStartWaitBeforeAnyRead) {
     EXPECT_EQ(getch(), 'a');
 }
 
+// A drawing that leaves keys for the command loop holds them, and looks
+// only for an Esc typed after them.
+TEST_F(ScriptedKeyboard, HeldKeysAreOutOfKbhitsSightAndStillReadFirst) {
+    install("a{~}b{~}{F2}{~}c");
+    EXPECT_EQ(getch(), 'a');
+    console_hold_waiting_keys();
+    EXPECT_FALSE(polled_kbhit());
+    console_push_key(27);
+    console_push_key('d');
+    EXPECT_TRUE(kbhit());
+    EXPECT_TRUE(console_take_key(27));
+    console_hold_waiting_keys();
+    EXPECT_FALSE(polled_kbhit());
+    console_release_held_keys();
+    EXPECT_TRUE(kbhit());
+    for (int code : {int{'b'}, 0, 60, int{'c'}, int{'d'}}) EXPECT_EQ(getch(), code);
+}
+
+TEST_F(ScriptedKeyboard, APauseUntilAKeyEndsOnOneWaitingAndPressesNoneOfTheScript) {
+    install("a{~}bc");
+    EXPECT_EQ(getch(), 'a');
+    console_pause_until_key(2);
+    EXPECT_EQ(getch(), 'b');
+    // Headless, the pause takes no time, and the script's next key is typed
+    // only when the program asks for one.
+    console_pause_until_key(2);
+    EXPECT_FALSE(polled_kbhit());
+    EXPECT_EQ(getch(), 'c');
+}
+
 TEST_F(ScriptedKeyboard, ShotsAreWrittenWhenTheProgramNextWaits) {
     temp_dir dir;
     scoped_cwd inside(dir.path());

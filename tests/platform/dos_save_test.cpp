@@ -1,6 +1,7 @@
 // dos::save_file, the save of S and of the clip: the file under the name
-// replaced in one step, in the same folder's file system and on another
-// one, keeping what the replaced file was, through links, or not at all.
+// replaced in one step, in the same folder, in another one and on another
+// file system, keeping what the replaced file was, through links, or not at
+// all.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,9 +23,10 @@ namespace {
 const bytes recording = make_voc(numbered_samples(3000));
 const bytes old_recording = make_voc(numbered_samples(1000, 5));
 
-// Where the saved name lies: beside the file saved, or on another file
-// system, where no rename reaches.
-enum class place { here, other_file_system };
+// Where the saved name lies: beside the file saved, in a folder below it
+// (named by a relative path, as typed), or on another file system, where
+// no rename reaches.
+enum class place { here, other_folder, other_file_system };
 
 class DosSave : public ::testing::TestWithParam<place> {
 protected:
@@ -36,6 +38,9 @@ protected:
     void SetUp() override {
         if (GetParam() == place::here) {
             target_folder = dir.path();
+        } else if (GetParam() == place::other_folder) {
+            target_folder = dir / "ANOTHER";
+            fs::create_directory(target_folder);
         } else {
             other = std::make_unique<other_file_system_dir>();
             target_folder = other->path();
@@ -43,7 +48,9 @@ protected:
         write_bytes(dir / "KDSUB.VOC", recording);
     }
     // The name as the save is given it.
-    std::string name(const std::string& file) const { return (target_folder / file).string(); }
+    std::string name(const std::string& file) const {
+        return GetParam() == place::other_folder ? "ANOTHER/" + file : (target_folder / file).string();
+    }
     // Nothing but `files` where the name lies, and the working copy kept
     // or gone: no private name is left behind in either folder.
     void expect_only(std::vector<std::string> files, bool working_copy_kept) const {
@@ -53,6 +60,7 @@ protected:
             files.insert(files.end(), here.begin(), here.end());
             std::sort(files.begin(), files.end());
         } else {
+            if (GetParam() == place::other_folder) here.insert(here.begin(), "ANOTHER");
             EXPECT_EQ(list_dir(dir.path()), here);
         }
         EXPECT_EQ(list_dir(target_folder), files);
@@ -248,9 +256,14 @@ TEST_P(DosSave, ATargetThatIsRefusedChangesNothing) {
     expect_only({"FOLDER.VOC", "LOCKED.VOC", "LOOP.VOC", "THERE.VOC"}, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, DosSave, ::testing::Values(place::here, place::other_file_system),
+INSTANTIATE_TEST_SUITE_P(Places, DosSave, ::testing::Values(place::here, place::other_folder, place::other_file_system),
                          [](const ::testing::TestParamInfo<place>& info) {
-                             return info.param == place::here ? "InItsFolder" : "OnAnotherFileSystem";
+                             switch (info.param) {
+                                 case place::here: return "InItsFolder";
+                                 case place::other_folder: return "InAnotherFolder";
+                                 case place::other_file_system: return "OnAnotherFileSystem";
+                             }
+                             return "";
                          });
 
 }  // namespace

@@ -172,6 +172,8 @@ const error_case malformed[] = {
     {"\xc0\xa9", "not valid UTF-8"},
     {"\xed\xa0\x80", "not valid UTF-8"},
     {"\u20AC", "U+20AC"},
+    {"S{STEM}.VOC", "{STEM}, which only a batch (--batch) fills in"},
+    {"{NAME}", "{NAME}, which only a batch (--batch) fills in"},
 };
 
 TEST(KeyScriptParse, MalformedScriptsAreRefusedWithTheReason) {
@@ -182,6 +184,32 @@ TEST(KeyScriptParse, MalformedScriptsAreRefusedWithTheReason) {
         EXPECT_NE(error.find(row.message_part), std::string::npos) << row.script << ": " << error;
         EXPECT_TRUE(steps.empty()) << row.script;
     }
+}
+
+// A batch's names, spelled into a script: the keys that type them, parsed
+// back to exactly the name's codes, and everything else left as it was.
+TEST(KeyScriptFileNames, NameAndStemBecomeTheKeysThatTypeThem) {
+    struct name_case {
+        const char* script;
+        const char* name;  // code page 437
+        const char* stem;
+        const char* spelled;
+    };
+    const name_case cases[] = {
+        {"S{STEM}.VOC{ENTER}", "TONE.WAV", "TONE", "STONE.VOC{ENTER}"},
+        {"{NAME}{NAME}", "A B", "A", "A BA B"},
+        {"{NAME}", "A{B}\x82", "A", "A{#123}B{#125}{#130}"},
+        {"{STEM", "X", "X", "{STEM"},
+        {"{SHOT {NAME}.png}{NAME}", "X.WAV", "X", "{SHOT {NAME}.png}X.WAV"},
+        {"{name}{#83}", "X", "X", "{name}{#83}"},
+    };
+    for (const name_case& c : cases) {
+        EXPECT_EQ(with_file_names(c.script, c.name, c.stem), c.spelled) << c.script;
+    }
+    std::vector<script_step> steps;
+    std::string error;
+    ASSERT_TRUE(parse_key_script(with_file_names("{NAME}", "\x01{}\xff", ""), &steps, &error)) << error;
+    EXPECT_EQ(written(steps), "1 123 125 255");
 }
 
 // A program that asks without blocking is given the next key only once the

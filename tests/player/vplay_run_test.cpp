@@ -1,7 +1,9 @@
 // The built VPLAY.EXE, run the way the editor runs it, with SDL's disk
 // driver standing in for the sound card: what it writes there is exactly
 // what a device would have been given.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
@@ -177,9 +179,17 @@ TEST(VplayRun, PlaysAnEndlessLoopUntilSigterm) {
     write_bytes(dir / "SOUND.VOC",
                 voc_file().sound(131, {0xff}).repeat(0xffff).sound(131, body).repeat_end().sound(131, {0}).end());
     child_process player(reporting_vplay(dir, {"/Q", "SOUND.VOC"}));
-    const auto device_frames = [&] { return fs::exists(dir / "device.raw") ? fs::file_size(dir / "device.raw") / 2 : 0; };
+    // The device may take silence before the sound starts: frames are
+    // counted from its first sample that is not.
+    const auto frames_of_sound = [&] {
+        if (!fs::exists(dir / "device.raw")) return std::size_t{0};
+        const std::string played = read_text(dir / "device.raw");
+        std::size_t at = 0;
+        while (at + 1 < played.size() && played[at] == 0 && played[at + 1] == 0) at += 2;
+        return (played.size() - at) / 2;
+    };
     // Until the stretch has been round ten times.
-    for (int tries = 0; tries < 6000 && device_frames() < 1 + 10 * body.size() && player.running(); ++tries)
+    for (int tries = 0; tries < 6000 && frames_of_sound() < 1 + 10 * body.size() && player.running(); ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(player.running());
     ::kill(player.pid(), SIGTERM);
@@ -433,6 +443,37 @@ TEST(VplayRun, EndsOnSigtermInTheMiddleOfTheSound) {
     const child_result run = player.wait(60);
     EXPECT_EQ(run.signal, SIGTERM);
     EXPECT_LT(reported_positions(dir).back(), 80000u);
+}
+
+// The editor reads the position from a pipe; once nothing reads it (the
+// editor has died), the sound stops rather than playing on to its end.
+TEST(VplayRun, StopsOnceNothingReadsThePosition) {
+    temp_dir dir;
+    write_bytes(dir / "SOUND.VOC", voc_file().sound(131, bytes(80000, 0x90)).end());  // ten seconds
+    ASSERT_EQ(mkfifo((dir / "POSITIONS").c_str(), 0600), 0);
+    child_process player({.argv = {"/bin/sh", "-c", "exec 5>POSITIONS; exec \"$0\" /Q SOUND.VOC", VPLAY_EXE},
+                          .dir = dir.path(),
+                          .env = {{"SDL_AUDIODRIVER", "disk"},
+                                  {"SDL_DISKAUDIOFILE", (dir / "device.raw").string()},
+                                  {"VPLAY_POSITION_FD", "5"}}});
+    // Open without waiting for the writer, then read until it has moved on.
+    const int reader = ::open((dir / "POSITIONS").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string read;
+    for (int tries = 0; tries < 6000 && std::count(read.begin(), read.end(), '\n') < 2 && player.running(); ++tries) {
+        char chunk[64];
+        const ssize_t got = ::read(reader, chunk, sizeof chunk);
+        if (got > 0) read.append(chunk, static_cast<size_t>(got));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(std::count(read.begin(), read.end(), '\n'), 2) << read;
+    ::close(reader);
+    const child_result run = player.wait(60);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(player_errors(run.err), std::vector<std::string>{"VPLAY.EXE: stopped: nothing reads the position any more"});
+    // Far from all of the sound reached the device.
+    EXPECT_LT(fs::file_size(dir / "device.raw"), 80000u * 2);
 }
 
 TEST(VplayRun, ReportsWhatItCannotPlayOnOneLineAndExitsWithStatus1) {

@@ -3,8 +3,10 @@
 // and then once per call, the editor killed (SIGKILL) as it makes that one.
 // After each kill the user's files are as before the command (or, for a
 // save, hold the saved result), and the next start in that folder offers
-// the recording as before the command or as after it, which Ctrl+R and S
-// then give exactly. A recorded run also shows the order of the flushes.
+// the recording as before the command or as after it, with its name and
+// its history, which Ctrl+R, S and Ctrl+Z then give exactly; on a file
+// system with hard links and on one without. A recorded run also shows the
+// order of the flushes.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -49,13 +51,14 @@ struct recorded_run {
     run_result run;
 };
 
-recorded_run record(const fs::path& dir, const std::vector<std::string>& args, const std::string& keys) {
+recorded_run record(const fs::path& dir, const std::vector<std::string>& args, const std::string& keys,
+                    const std::map<std::string, std::string>& env = {}) {
     temp_dir logs;
     const fs::path log = logs / "calls";
     std::vector<std::string> traced = {"-f", "-qq", "-o", log.string(), "-e", std::string("trace=") + CALLS, KELDAR_EXE};
     traced.insert(traced.end(), args.begin(), args.end());
     recorded_run recorded;
-    recorded.run = run_keldar(dir, {.args = traced, .keys = keys, .program = "/usr/bin/strace"});
+    recorded.run = run_keldar(dir, {.args = traced, .keys = keys, .env = env, .program = "/usr/bin/strace"});
     std::istringstream lines(read_text(log));
     std::map<std::string, int> counts;
     for (std::string line; std::getline(lines, line);) {
@@ -114,31 +117,72 @@ struct crash_case {
     made_by saved{};
 };
 
-std::optional<bytes> made(made_by keys) {
+// Work as the next start brings it back: the name shown with it, and the
+// recording with each one Ctrl+Z goes back to, down to the first.
+struct offered_work {
+    std::string name;
+    std::vector<bytes> history;  // the recording first
+};
+
+// Saves what is shown, then after each of UNDOS presses of Ctrl+Z.
+constexpr int UNDOS = 3;
+std::string saved_back_through_history() {
+    std::string keys = "SB0{ENTER}";
+    for (int i = 1; i <= UNDOS; ++i) keys += "{#26}SB" + std::to_string(i) + "{ENTER}";
+    return keys;
+}
+std::vector<bytes> saved_history(const fs::path& dir) {
+    std::vector<bytes> saved;
+    for (int i = 0; i <= UNDOS; ++i) saved.push_back(read_bytes(dir / ("B" + std::to_string(i) + ".VOC")));
+    return saved;
+}
+
+std::optional<offered_work> made(made_by keys) {
     if (!keys) return std::nullopt;
     temp_dir dir;
     write_bytes(dir / "IN.VOC", original);
     write_bytes(dir / "OTHER.VOC", other);
-    const run_result run = run_keldar(dir.path(), {.args = {"IN"}, .keys = std::string(keys) + "SOUT{ENTER}Q"});
+    // X does nothing: when it is read, the name last drawn is the recording's.
+    const run_result run =
+        run_keldar(dir.path(), {.args = {"IN"}, .keys = std::string(keys) + "X" + saved_back_through_history() + "Q"});
     EXPECT_EQ(run.status, 0) << keys << run.err;
-    return read_bytes(dir / "OUT.VOC");
+    offered_work work;
+    for (const std::string& line : run.trace) {
+        if (line == "key 88") break;
+        if (line.starts_with("text 150 25 14 ")) work.name = line.substr(15);
+    }
+    // Up to the first Ctrl+Z that had nothing left to undo.
+    for (const bytes& recording : saved_history(dir.path()))
+        if (work.history.empty() || recording != work.history.back()) work.history.push_back(recording);
+    return work;
 }
 
-void fill(const fs::path& dir, const crash_case& c) {
+// What the next start brought back, as made() gives it: its own history,
+// then what that start showed (OTHER.VOC), once Ctrl+Z undoes the bringing back.
+bool brought_back_as(const std::string& name, const std::vector<bytes>& brought,
+                     const std::optional<offered_work>& work) {
+    if (!work || name != work->name || work->history.size() > brought.size()) return false;
+    for (size_t i = 0; i < brought.size(); ++i)
+        if (brought[i] != (i < work->history.size() ? work->history[i] : other)) return false;
+    return true;
+}
+
+void fill(const fs::path& dir, const crash_case& c, const std::map<std::string, std::string>& env) {
     write_bytes(dir / "IN.VOC", original);
     write_bytes(dir / "OTHER.VOC", other);
     write_bytes(dir / "WIDE.VOC", wide);
-    if (!c.earlier_run.empty()) run_keldar(dir, {.args = {"IN"}, .keys = c.earlier_run});
+    if (!c.earlier_run.empty()) run_keldar(dir, {.args = {"IN"}, .keys = c.earlier_run, .env = env});
 }
 
 // After a kill: the user's files, and what the next start offers.
-void expect_nothing_lost(const fs::path& dir, const crash_case& c, const std::optional<bytes>& offered_before,
-                         const std::optional<bytes>& offered_after, const std::optional<bytes>& saved) {
+void expect_nothing_lost(const fs::path& dir, const crash_case& c, const std::optional<offered_work>& offered_before,
+                         const std::optional<offered_work>& offered_after, const std::optional<offered_work>& saved,
+                         const std::map<std::string, std::string>& env) {
     EXPECT_EQ(read_bytes(dir / "IN.VOC"), original);
     EXPECT_EQ(read_bytes(dir / "OTHER.VOC"), other);
     EXPECT_EQ(read_bytes(dir / "WIDE.VOC"), wide);
     if (saved && fs::exists(dir / c.saved_name)) {
-        EXPECT_EQ(read_bytes(dir / c.saved_name), *saved);
+        EXPECT_EQ(read_bytes(dir / c.saved_name), saved->history.front());
     }
     // A reverse or filter cut short leaves no clip file that passes for a
     // whole one. (C writes its clip file in place.)
@@ -146,15 +190,19 @@ void expect_nothing_lost(const fs::path& dir, const crash_case& c, const std::op
         const bytes clip = read_bytes(dir / "CLPKEL.VOC");
         EXPECT_EQ(block_length(clip), clip.size() - 31) << "a clip file cut short";
     }
-    const run_result next = run_keldar(dir, {.args = {"OTHER"}, .keys = "{#18}SOUT{ENTER}Q"});
+    const run_result next =
+        run_keldar(dir, {.args = {"OTHER"}, .keys = "{#18}" + saved_back_through_history() + "Q", .env = env});
     ASSERT_EQ(next.status, 0) << next.out << next.err;
     if (next.trace_with("text 10 340 14 Unsaved ").empty()) {
         EXPECT_TRUE(!offered_before || !offered_after || c.saved_after_it) << "nothing offered";
         return;
     }
-    const bytes brought = read_bytes(dir / "OUT.VOC");
-    EXPECT_TRUE((offered_before && brought == *offered_before) || (offered_after && brought == *offered_after))
-        << "offered neither the recording before the command nor the one after it";
+    const std::vector<std::string> said = next.trace_with("text 10 340 7 Brought back: ");
+    ASSERT_EQ(said.size(), 1u);
+    const std::string name = said[0].substr(28);
+    EXPECT_TRUE(brought_back_as(name, saved_history(dir), offered_before) ||
+                brought_back_as(name, saved_history(dir), offered_after))
+        << "offered neither the work before the command nor the one after it, with its name and history: " << name;
 }
 
 // The commands that write, each with what the next start may offer.
@@ -171,6 +219,8 @@ const crash_case cases[] = {
     {"start-up with a conversion", "R", "WIDE", "", "", "R", "R"},
     {"save", "", "IN", "R", "SSAVED{ENTER}", "R", "R", true, "SAVED.VOC", "R"},
     {"the clip's save", "", "IN", "R", "C  SCLIP{ENTER}", "R", "R", false, "CLIP.VOC", "RC  SCLIP{ENTER}LCLIP{ENTER}"},
+    {"resample", "", "IN", "R", "N22050{ENTER}", "R", "RN22050{ENTER}"},
+    {"an effect", "", "IN", "R", "ED", "R", "RED"},
 };
 
 // The quoted paths of a call's line, in order.
@@ -231,8 +281,9 @@ TEST(FlushOrder, EveryNewFileIsOnTheDiskBeforeItsNameAndItsFolderAfter) {
         SCOPED_TRACE(call.line);
         ++checked;
         EXPECT_TRUE(was_flushed) << "not flushed before it took its name";
-        // Its folder, flushed before the next key is read.
-        const size_t next_key = *std::upper_bound(recorded.key_reads.begin(), recorded.key_reads.end(), i);
+        // Its folder, flushed before the next key is read (or, after Q, before the end).
+        const auto next_read = std::upper_bound(recorded.key_reads.begin(), recorded.key_reads.end(), i);
+        const size_t next_key = next_read == recorded.key_reads.end() ? recorded.calls.size() : *next_read;
         bool folder_flushed = false;
         std::map<int, std::string> later = opened;
         for (size_t j = i + 1; j < next_key && !folder_flushed; ++j) {
@@ -249,57 +300,74 @@ TEST(FlushOrder, EveryNewFileIsOnTheDiskBeforeItsNameAndItsFolderAfter) {
     EXPECT_GT(checked, 20u);
 }
 
+// Each command of `c` run once recorded, then killed at each call that
+// changes the disk, every run with `env`.
+void kill_at_every_call(const crash_case& c, const std::map<std::string, std::string>& env) {
+    const std::optional<offered_work> offered_before = made(c.offered_before), offered_after = made(c.offered_after);
+    const std::optional<offered_work> saved = made(c.saved);
+    temp_dir plain;
+    fill(plain.path(), c, env);
+    const size_t keys_before =
+        run_keldar(plain.path(), {.args = {c.started_on}, .keys = c.before, .env = env}).trace_with("key ").size();
+    temp_dir recorded_dir;
+    fill(recorded_dir.path(), c, env);
+    const std::string keys = c.before + c.command + "Q";
+    const recorded_run recorded = record(recorded_dir.path(), {c.started_on}, keys, env);
+    ASSERT_EQ(recorded.run.status, 0) << recorded.run.err;
+    // From the command's first key up to the key after it (Q); for
+    // start-up, everything before the first key.
+    const size_t command_keys =
+        run_keldar(plain.path(), {.args = {c.started_on}, .keys = c.command, .env = env}).trace_with("key ").size();
+    const size_t first = c.command.empty() ? 0 : recorded.key_reads.at(keys_before);
+    const size_t last = recorded.key_reads.at(c.command.empty() ? 0 : keys_before + command_keys);
+    int kills = 0;
+    const int trace_descriptor = descriptor_of(recorded.calls.at(recorded.key_reads.at(0)));
+    for (size_t i = first; i < last; ++i) {
+        const system_call& call = recorded.calls[i];
+        if (!changes_the_disk(call, trace_descriptor)) continue;
+        SCOPED_TRACE(call.line);
+        temp_dir dir;
+        fill(dir.path(), c, env);
+        const std::string inject = call.name + ":signal=KILL:when=" + std::to_string(call.ordinal);
+        const run_result killed =
+            run_keldar(dir.path(), {.args = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e",
+                                             "inject=" + inject, KELDAR_EXE, c.started_on},
+                                    .keys = keys,
+                                    .env = env,
+                                    .program = "/usr/bin/strace"});
+        EXPECT_EQ(killed.signal, SIGKILL) << "not killed there";
+        ++kills;
+        expect_nothing_lost(dir.path(), c, offered_before, offered_after, saved, env);
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(kills, 0);
+}
+
 class CrashPoints : public testing::TestWithParam<size_t> {};
 
 TEST_P(CrashPoints, AKillAtAnyFileSystemCallLosesNothing) {
     if (!has_strace()) GTEST_FAIL() << "strace is not installed (tools/install-packages test)";
-    const crash_case& c = cases[GetParam()];
-    const std::optional<bytes> offered_before = made(c.offered_before), offered_after = made(c.offered_after);
-    const std::optional<bytes> saved = made(c.saved);
-    {
-        temp_dir plain;
-        fill(plain.path(), c);
-        const size_t keys_before = run_keldar(plain.path(), {.args = {c.started_on}, .keys = c.before}).trace_with("key ").size();
-        temp_dir recorded_dir;
-        fill(recorded_dir.path(), c);
-        const std::string keys = c.before + c.command + "Q";
-        const recorded_run recorded = record(recorded_dir.path(), {c.started_on}, keys);
-        ASSERT_EQ(recorded.run.status, 0) << recorded.run.err;
-        // From the command's first key up to the key after it (Q); for
-        // start-up, everything before the first key.
-        const size_t command_keys = run_keldar(plain.path(), {.args = {c.started_on}, .keys = c.command}).trace_with("key ").size();
-        const size_t first = c.command.empty() ? 0 : recorded.key_reads.at(keys_before);
-        const size_t last = recorded.key_reads.at(c.command.empty() ? 0 : keys_before + command_keys);
-        int kills = 0;
-        const int trace_descriptor = descriptor_of(recorded.calls.at(recorded.key_reads.at(0)));
-        for (size_t i = first; i < last; ++i) {
-            const system_call& call = recorded.calls[i];
-            if (!changes_the_disk(call, trace_descriptor)) continue;
-            SCOPED_TRACE(call.line);
-            temp_dir dir;
-            fill(dir.path(), c);
-            const std::string inject = call.name + ":signal=KILL:when=" + std::to_string(call.ordinal);
-            const run_result killed =
-                run_keldar(dir.path(), {.args = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e",
-                                                 "inject=" + inject, KELDAR_EXE, c.started_on},
-                                        .keys = keys,
-                                        .program = "/usr/bin/strace"});
-            EXPECT_EQ(killed.signal, SIGKILL) << "not killed there";
-            ++kills;
-            expect_nothing_lost(dir.path(), c, offered_before, offered_after, saved);
-            if (HasFailure()) return;
-        }
-        EXPECT_GT(kills, 0);
-    }
+    kill_at_every_call(cases[GetParam()], {});
+}
+
+// Where the file system has no hard links, a replaced working copy is kept
+// by a copy, and KDSUB.VOC still never goes missing.
+class CrashPointsWithoutLinks : public CrashPoints {};
+
+TEST_P(CrashPointsWithoutLinks, AKillAtAnyFileSystemCallLosesNothing) {
+    if (!has_strace()) GTEST_FAIL() << "strace is not installed (tools/install-packages test)";
+    kill_at_every_call(cases[GetParam()], with_links_failing());
 }
 
 std::string name_of(const testing::TestParamInfo<size_t>& info) {
     const char* names[] = {"Reverse", "Filter", "SamplingRate", "ClipRemoved", "Paste", "Load",
-                           "Undo", "Redo", "BringingBack", "StartUpWithAConversion", "Save", "ClipSave"};
+                           "Undo", "Redo", "BringingBack", "StartUpWithAConversion", "Save", "ClipSave",
+                           "Resample", "Effect"};
     static_assert(std::size(names) == std::size(cases));
     return names[info.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCommand, CrashPoints, testing::Range<size_t>(0, std::size(cases)), name_of);
+INSTANTIATE_TEST_SUITE_P(EachCommand, CrashPointsWithoutLinks, testing::Range<size_t>(0, std::size(cases)), name_of);
 
 }  // namespace

@@ -36,15 +36,14 @@ struct full_disk_case {
 
 const std::string clip_error = "text 10 340 14 Error writing clip file. Disk full? Hit any key to continue.";
 const std::string tmp_error = "text 10 340 14 Error writing tmp file. Disk Full? Hit any key to continue.";
-const std::string window_lost = "Error reading window data from disk.\n\rAlso remove any $$$ files from directory.\n\r";
 
 TEST(FullDisk, EveryCommandThatWritesCompletesOrSaysItFailed) {
     if (std::system("prlimit --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
     const full_disk_case cases[] = {
         {"reverse", "R", 10000, 3, clip_error, true},
         {"filter", "F5{ENTER}", 15000, 3, clip_error, true},
-        // The 12.9 KB the window covers cannot be kept: it cannot be put back.
-        {"filter's window", "F5{ENTER}", 5000, 1, window_lost, true},
+        // The 12.9 KB the window covers do not fit: they are kept in memory.
+        {"filter's window", "F5{ENTER}", 5000, 3, clip_error, true},
         // Only the header is written, in place.
         {"sampling rate", "M100{ENTER}", 1000, 3, "text 138 40 14 100", false,
          [](const fs::path& dir) {
@@ -68,7 +67,7 @@ TEST(FullDisk, EveryCommandThatWritesCompletesOrSaysItFailed) {
          }},
         {"load", "LOTHER{ENTER}", 20000, 3, "text 36 182 14 Error copying OTHER.VOC.  Hit any key to continue.",
          true},
-        {"directory's window", "D{ENTER} ", 1000, 1, window_lost, true},
+        {"directory's window", "D{ENTER} ", 1000, 3, "text 61 72 15 Done. Hit any key to continue.", true},
     };
     for (const full_disk_case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -98,6 +97,34 @@ TEST(FullDisk, EveryCommandThatWritesCompletesOrSaysItFailed) {
             }
         }
         c.also(dir.path());
+    }
+}
+
+// A window whose covered area the disk cannot take closes all the same, and
+// the screen is as it was before it opened; the H before the shot lifts the
+// limit again, so that the shot can be written.
+TEST(FullDisk, AWindowTheDiskCannotHoldClosesAndTheScreenComesBack) {
+    if (std::system("prlimit --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
+    struct window_case {
+        const char* what;
+        std::string keys;  // open, then close
+    };
+    // Their areas: 34, 59, 15.5 and 12.9 KB.
+    const window_case windows[] = {
+        {"help", "{F1} "}, {"directory", "D{ENTER} "}, {"load", "L{ENTER}"}, {"filter", "F{ENTER}"}};
+    for (const window_case& window : windows) {
+        for (const size_t limit : {1000, 13000, 40000}) {
+            SCOPED_TRACE(std::string(window.what) + " at " + std::to_string(limit) + " bytes");
+            temp_dir dir;
+            write_bytes(dir / "IN.VOC", original);
+            install_limit_toggle(dir.path(), limit);
+            const run_result run = run_keldar(
+                dir.path(), {.args = {"IN"}, .keys = "{SHOT BEFORE.PNG}H" + window.keys + "H{SHOT AFTER.PNG}Q"});
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            if (run.status != 0) continue;
+            EXPECT_EQ(read_bytes(dir / "BEFORE.PNG"), read_bytes(dir / "AFTER.PNG"));
+            EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"AFTER.PNG", "BEFORE.PNG", "IN.VOC", "bin"}));
+        }
     }
 }
 

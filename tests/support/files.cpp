@@ -23,6 +23,12 @@ temp_dir::~temp_dir() {
 
 namespace {
 
+// What the editor keeps in its state folder (what Q discarded, work its
+// private folder could not take) goes to one of each test program's own,
+// never to that of the user who runs the tests; its children inherit it.
+const temp_dir state_folder_of_tests;
+const bool state_folder_set = ::setenv("XDG_STATE_HOME", state_folder_of_tests.path().c_str(), 1) == 0;
+
 dev_t device_of(const fs::path& path) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) throw std::runtime_error("cannot stat " + path.string());

@@ -126,6 +126,11 @@ std::vector<std::string> keldar_as_nobody(const std::vector<std::string>& args) 
 
 run_result run_as(bool as_root, const fs::path& dir, run_options options) {
     if (as_root) return run_keldar(dir, options);
+    // A state folder of the user's own, as every user has.
+    static temp_dir state;
+    static std::once_flag given;
+    std::call_once(given, [] { give_to_nobody(state.path()); });
+    options.env.try_emplace("XDG_STATE_HOME", state.path().string());
     give_to_nobody(dir);
     const std::vector<std::string> command = keldar_as_nobody(options.args);
     options.program = command.front();
@@ -151,6 +156,10 @@ std::map<std::string, std::string> with_flock_failing(std::map<std::string, std:
 
 std::map<std::string, std::string> with_folder_flush_failing(std::map<std::string, std::string> env) {
     return with_preloaded(KELDAR_FOLDER_FLUSH_FAILS, std::move(env));
+}
+
+std::map<std::string, std::string> with_links_failing(std::map<std::string, std::string> env) {
+    return with_preloaded(KELDAR_LINK_FAILS, std::move(env));
 }
 
 std::string limit_toggle_script(size_t limit) {

@@ -58,6 +58,9 @@ std::map<std::string, std::string> with_flock_failing(std::map<std::string, std:
 // Settings that make the editor's flush of a folder (fsync of it, syncfs)
 // fail with EIO, as a failing disk's would, added to `env`.
 std::map<std::string, std::string> with_folder_flush_failing(std::map<std::string, std::string> env = {});
+// Settings that make every link and linkat of the editor fail as on a file
+// system without hard links, added to `env`.
+std::map<std::string, std::string> with_links_failing(std::map<std::string, std::string> env = {});
 
 // The bundled sample recording.
 fs::path sample_voc();

@@ -12,6 +12,7 @@ namespace {
 kept_record example() {
     kept_record record;
     record.name = "..\\SOUNDS\\FROG 100%\tTAB.VOC";
+    record.folder = "/home/me/sounds";
     record.time = 1798227500;
     record.state = 7;
     record.saved = 2;
@@ -22,6 +23,7 @@ kept_record example() {
     kept_step redo{.change = "paste", .name = "line\nbreak.VOC", .file = "4.VOC", .state = 9, .bytes = 100};
     record.undo = {reverse, rate};
     record.redo = {redo};
+    record.replaced = {.side = record_side::undo, .index = 1};
     return record;
 }
 
@@ -31,6 +33,9 @@ void expect_same(const kept_record& a, const kept_record& b) {
     EXPECT_EQ(a.state, b.state);
     EXPECT_EQ(a.saved, b.saved);
     EXPECT_EQ(a.absorbed, b.absorbed);
+    EXPECT_EQ(a.folder, b.folder);
+    EXPECT_EQ(a.replaced.side, b.replaced.side);
+    EXPECT_EQ(a.replaced.index, b.replaced.index);
     ASSERT_EQ(a.undo.size(), b.undo.size());
     ASSERT_EQ(a.redo.size(), b.redo.size());
     for (const auto& [x, y] : {std::pair{&a.undo, &b.undo}, std::pair{&a.redo, &b.redo}})
@@ -87,6 +92,12 @@ TEST(KeptRecord, ARecordCutShortOrTamperedWithIsNone) {
              t.replace(t.find("\nstate\t7\n"), 9, "\nstate\tx\n");
              return t;
          }()},
+        {"a replaced step that is not there",
+         [&] {
+             std::string t = text;
+             t.replace(t.find("\nreplaced\tundo 1\n"), 17, "\nreplaced\tundo 2\n");
+             return t;
+         }()},
         {"an escape cut short", [&] {
              std::string t = text;
              t.replace(t.find("%25"), 3, "%2");
@@ -97,6 +108,28 @@ TEST(KeptRecord, ARecordCutShortOrTamperedWithIsNone) {
         kept_record read;
         EXPECT_FALSE(parse_record(c.text, &read)) << c.what;
     }
+}
+
+TEST(KeptRecord, TheVersionBeforesRecordIsRead) {
+    // Its number in its first line, and neither the folder nor the step a
+    // command replaced.
+    const std::string header(64, 'A');
+    const std::string text = "KELDAR kept recording 1\nname\tIN.VOC\ntime\t1798227500\nchanges\treverse\n"
+                             "state\t1\nsaved\t0\nabsorbed\tREC3\nundo\t1\nstep\treverse\tIN.VOC\t1.VOC\t" +
+                             header + "\t0\t6033\nredo\t0\nend\n";
+    kept_record read;
+    ASSERT_TRUE(parse_record(text, &read));
+    EXPECT_EQ(read.name, "IN.VOC");
+    EXPECT_EQ(read.folder, "");
+    EXPECT_EQ(read.time, 1798227500);
+    EXPECT_EQ(read.state, 1u);
+    EXPECT_EQ(read.saved, 0u);
+    EXPECT_EQ(read.absorbed, "REC3");
+    ASSERT_EQ(read.undo.size(), 1u);
+    EXPECT_EQ(read.undo[0].file, "1.VOC");
+    EXPECT_EQ(read.undo[0].header[0], 0xAA);
+    EXPECT_EQ(read.undo[0].bytes, 6033);
+    EXPECT_EQ(read.replaced.side, record_side::none);
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // Pop-up windows drawn on the in-memory screen: where every part lands, what
 // closing puts back, and the state a window leaves behind.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -243,43 +241,48 @@ TEST_F(PopupWindow, AWindowWithoutATemporaryFileDrawsAndRestoresNothing) {
     EXPECT_EQ(current_fill_colour(), 1);
 }
 
-// The messages of a failed restore reach standard output; the death test
-// looks at standard error, so the child sends one to the other.
-const char* const read_back_failure =
-    "^Error reading window data from disk\\.\n\r"
-    "Also remove any \\$\\$\\$ files from directory\\.\n\r$";
+// A disk that cannot hold the covered area, or a file that gives back less
+// than it was given, costs the window nothing: what it covered comes back
+// whole from memory, its file goes, and the program goes on.
+TEST_F(PopupWindow, AnAreaTheDiskCannotHoldOrGiveBackIsPutBackFromMemory) {
+    struct lost_case {
+        const char* what;
+        rlim_t limit_bytes;                  // no file grows past it while the window opens; 0: none
+        void (*lose)(const fs::path& file);  // after the window has opened
+    };
+    const lost_case cases[] = {
+        {"a disk that took 1000 bytes of it", 1000, [](const fs::path&) {}},
+        {"a disk that took none of it", 1, [](const fs::path&) {}},
+        {"a file cut short behind the window's back", 0, [](const fs::path& file) { fs::resize_file(file, 100); }},
+    };
+    for (const lost_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        draw_pattern();
+        const screen before = snapshot();
+        rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.limit_bytes) {
+            const rlimit small{c.limit_bytes, limit.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        grwindow win = create_grwindow(load_file_window());
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(win.status, c.limit_bytes ? 3 : 0);
+        const auto files = temporary_files(dir.path());
+        ASSERT_EQ(files.size(), 1u);
+        c.lose(dir / files[0]);
+        clearviewport();
 
-TEST_F(PopupWindow, ASavedAreaCutShortBehindTheWindowsBackEndsTheProgram) {
-    grwindow win = create_grwindow(load_file_window());
-    ASSERT_EQ(win.status, 0);
-    const auto files = temporary_files(dir.path());
-    ASSERT_EQ(files.size(), 1u);
-    fs::resize_file(dir / files[0], 100);
-    EXPECT_EXIT(
-        {
-            dup2(STDERR_FILENO, STDOUT_FILENO);
-            remove_grwindow(win, screen_record());
-        },
-        ::testing::ExitedWithCode(1), read_back_failure);
-}
-
-// Opens a window where no file may grow past 1000 bytes, then closes it.
-void close_a_window_saved_short() {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit small{1000, 1000};
-    setrlimit(RLIMIT_FSIZE, &small);
-    grwindow win = create_grwindow(load_file_window());
-    if (win.status != 3) std::_Exit(100 + win.status);
-    remove_grwindow(win, screen_record());
-}
-
-TEST_F(PopupWindow, AnAreaThatCouldNotBeSavedEndsTheProgramWhenClosed) {
-    EXPECT_EXIT(
-        {
-            dup2(STDERR_FILENO, STDOUT_FILENO);
-            close_a_window_saved_short();
-        },
-        ::testing::ExitedWithCode(1), read_back_failure);
+        remove_grwindow(win, screen_record());
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(temporary_files(dir.path()).empty());
+        viewporttype view;
+        getviewsettings(&view);
+        EXPECT_EQ(view.right, 639);
+        EXPECT_EQ(getcolor(), 14);
+    }
 }
 
 }  // namespace

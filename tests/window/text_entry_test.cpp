@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/console.h"
 #include "platform/graphics/graphics.h"
 #include "support/run.h"
 #include "support/screen.h"
@@ -71,10 +72,12 @@ const key_case key_cases[] = {
     {"a function key refuses once, its second code is not a character", "a{F2}b{ENTER}", 12, "ab", 1},
     {"cursor keys likewise", "x{LEFT}{DEL}y{ENTER}", 12, "xy", 2},
     {"blank and codes up to 255", " {#128}{#200}{#255}{ENTER}", 12, " \x80\xc8\xff", 0},
-    {"a key typed ahead is lost", "a{~}b{ENTER}", 12, "a", 0},
-    {"of two typed ahead the second is taken", "a{~}b{~}c{ENTER}", 12, "ac", 0},
-    {"an Enter typed ahead is lost too", "a{~}{ENTER}b{ENTER}", 12, "ab", 0},
-    {"a refused key typed ahead rings nothing", "123{~}4{ENTER}", 3, "123", 0},
+    {"a key typed ahead is taken in its turn", "a{~}b{ENTER}", 12, "ab", 0},
+    {"several typed ahead, all in order", "a{~}b{~}c{~}{BS}{~}d{ENTER}", 12, "abd", 0},
+    {"an Enter typed ahead ends the line", "a{~}{ENTER}b{ENTER}", 12, "a", 0},
+    {"a refused key typed ahead rings like any other", "123{~}4{ENTER}", 3, "123", 1},
+    // Its second code is End's, 79, an O were it read as a character.
+    {"a function key typed ahead goes whole", "a{~}{END}{~}b{ENTER}", 12, "ab", 1},
 };
 
 TEST_F(TextEntry, WindowInputTakesTheKeysAndRingsForEachRefusal) {
@@ -93,6 +96,93 @@ TEST_F(TextEntry, GetgrinputTakesTheSameKeysSilently) {
         std::string line = type(c.keys, [&] { return getgrinput(100, 100, c.max_len); }, &bells);
         EXPECT_EQ(line, c.line) << c.what;
         EXPECT_EQ(bells, 0) << c.what;
+    }
+}
+
+TEST_F(TextEntry, KeysTypedAfterEnterWaitWhole) {
+    for (bool in_window : {true, false}) {
+        SCOPED_TRACE(in_window ? "window_input" : "getgrinput");
+        int bells;
+        const std::string line = type(
+            "ab{~}{ENTER}{~}{PGUP}{~}x",
+            [&] { return in_window ? window_input(field_colours(), 100, 100, 12) : getgrinput(100, 100, 12); },
+            &bells);
+        EXPECT_EQ(line, "ab");
+        EXPECT_EQ(getch(), 0);
+        EXPECT_EQ(getch(), 73);
+        EXPECT_EQ(getch(), 'x');
+    }
+}
+
+// A name field 12 characters wide at the status line's place, on a screen
+// of the fill it clears with.
+std::string type_name(bool in_window, const std::string& keys, uint16_t max_len, int* bells, screen* shown) {
+    setfillstyle(SOLID_FILL, 3);
+    bar(0, 0, 639, 349);
+    setcolor(15);
+    press(keys);
+    ::testing::internal::CaptureStdout();
+    std::string line = in_window ? window_input(field_colours(), 475, 340, max_len, 12)
+                                 : getgrinput(475, 340, max_len, 12);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    *bells = static_cast<int>(std::count(out.begin(), out.end(), '\a'));
+    *shown = snapshot();
+    return line;
+}
+
+TEST_F(TextEntry, ALongerLineScrollsItsEndIntoViewBehindAMark) {
+    struct scroll_case {
+        const char* what;
+        std::string keys;
+        std::string line;
+        std::string view;  // keys of a line that fits, drawn as the field shows the long one
+    };
+    const std::string forty = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    const scroll_case cases[] = {
+        {"thirteen", "ABCDEFGHIJKLM", "ABCDEFGHIJKLM", "{#174}CDEFGHIJKLM"},
+        {"forty", forty, forty, "{#174}tuvwxyzABCD"},
+        {"back across the edge", "ABCDEFGHIJKLMN{BS}{BS}", "ABCDEFGHIJKL", "ABCDEFGHIJKL"},
+        {"back across it and on again", "ABCDEFGHIJKLM{BS}{BS}XY", "ABCDEFGHIJKXY", "{#174}CDEFGHIJKXY"},
+        {"back to nothing", forty + repeat("{BS}", 40) + "ok", "ok", "ok"},
+    };
+    for (bool in_window : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(in_window ? "window_input, " : "getgrinput, ") + c.what);
+            int bells;
+            screen long_line, fitting_line;
+            EXPECT_EQ(type_name(in_window, c.keys + "{ENTER}", LONGEST_TYPED_NAME, &bells, &long_line), c.line);
+            EXPECT_EQ(bells, 0);
+            type_name(in_window, c.view + "{ENTER}", 12, &bells, &fitting_line);
+            EXPECT_TRUE(long_line == fitting_line);
+        }
+    }
+}
+
+TEST_F(TextEntry, ANameHoldsUpTo255CharactersAndLinuxNamesBetweenItsSeparators) {
+    struct length_case {
+        const char* what;
+        std::string keys;
+        std::string line;
+        int window_bells, getgrinput_bells;
+    };
+    const std::string e_acute = "\x82";  // é, two bytes in UTF-8
+    const length_case cases[] = {
+        {"256 characters: the last refused", repeat("a", 256), repeat("a", 255), 1, 0},
+        {"128 of é: 256 bytes, the last rings", repeat("{#130}", 128), repeat(e_acute, 127), 1, 1},
+        {"after a /, a name of its own", "x/" + repeat("{#130}", 128), "x/" + repeat(e_acute, 127), 1, 1},
+        {"100 of é on each side of a /", repeat("{#130}", 100) + "/" + repeat("{#130}", 100),
+         repeat(e_acute, 100) + "/" + repeat(e_acute, 100), 0, 0},
+        {"\\ separates too", repeat("{#130}", 100) + "\\" + repeat("{#130}", 100),
+         repeat(e_acute, 100) + "\\" + repeat(e_acute, 100), 0, 0},
+    };
+    for (bool in_window : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(in_window ? "window_input, " : "getgrinput, ") + c.what);
+            int bells;
+            screen shown;
+            EXPECT_EQ(type_name(in_window, c.keys + "{ENTER}", LONGEST_TYPED_NAME, &bells, &shown), c.line);
+            EXPECT_EQ(bells, in_window ? c.window_bells : c.getgrinput_bells);
+        }
     }
 }
 

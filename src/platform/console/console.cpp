@@ -35,9 +35,17 @@ std::deque<mouse_action> mouse_actions;
 
 bool keyboard_ready = false;
 
+// How many codes from ring_head on kbhit does not see (console_hold_waiting_keys).
+std::size_t held_codes = 0;
+
+// Whether a code is waiting that kbhit may see.
+bool unheld_code_waiting() { return ring_tail - ring_head > held_codes; }
+
 // kbhit looks at the clock only every so many calls that find nothing.
 constexpr int kbhit_calls_per_service = 256;
 int kbhit_countdown = 0;
+
+int bells_since_key = 0;
 
 volatile sig_atomic_t quit_requested = 0;
 void (*quit_handler)() = nullptr;
@@ -110,8 +118,25 @@ int ansi_colour(int dos_colour) {
 
 void request_quit_on_signal(int) { console_request_quit(); }
 
+// Waits up to timeout_ms for a key from the window; false at once where
+// none can come.
+bool wait_for_window_key(int timeout_ms) {
+    if (!display_gives_keys()) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (ring_head == ring_tail) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        display_wait(static_cast<int>(std::min<long long>(left, 50)));
+        display_service();
+        console_check_quit();
+    }
+    return true;
+}
+
 int read_code() {
     int code = ring[ring_head++ & (ring.size() - 1)];
+    bells_since_key = 0;
     trace_line("key %d", code);
     return code;
 }
@@ -145,23 +170,22 @@ bool console_wait_for_key(int timeout_ms) {
     if (ring_head != ring_tail) return true;
     display_flush();
     if (script_active()) return key_source->press_next();
-    if (!display_gives_keys()) return false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (ring_head == ring_tail) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-        if (left <= 0) return false;
-        display_wait(static_cast<int>(std::min<long long>(left, 50)));
-        display_service();
-        console_check_quit();
-    }
-    return true;
+    return wait_for_window_key(timeout_ms);
+}
+
+void console_pause_until_key(unsigned seconds) {
+    ensure_keyboard();
+    console_check_quit();
+    if (ring_head != ring_tail) return;
+    trace_line("sleep %u", seconds);
+    display_flush();
+    wait_for_window_key(static_cast<int>(seconds * 1000));
 }
 
 int kbhit() {
     // The way through when nothing is due runs straight on: a drawing asks
     // once per plotted step, up to 16 M times.
-    if (ring_head != ring_tail) [[unlikely]]
+    if (unheld_code_waiting()) [[unlikely]]
         return 1;
     if (--kbhit_countdown > 0) [[likely]]
         return 0;
@@ -171,11 +195,11 @@ int kbhit() {
     // Asking for keys is a point where a quit from outside is carried out,
     // so a long drawing or pass does not hold it up.
     console_check_quit();
-    return ring_head != ring_tail;
+    return unheld_code_waiting();
 }
 
 int32_t kbhit_quiet_calls(int32_t wanted) {
-    if (ring_head != ring_tail || wanted <= 0) return 0;
+    if (unheld_code_waiting() || wanted <= 0) return 0;
     // The call that brings the countdown to 0 looks, so it is left out.
     const int32_t quiet = std::min<int32_t>(wanted, kbhit_countdown - 1);
     if (quiet <= 0) return 0;
@@ -217,9 +241,12 @@ void console_write(const char* bytes, std::size_t count) {
     for (const char* bell = bytes; (bell = static_cast<const char*>(std::memchr(bell, '\a', count - (bell - bytes))));
          ++bell) {
         trace_line("bell");
+        ++bells_since_key;
         if (graphics_active()) display_bell();
     }
 }
+
+int console_bells_since_key() { return bells_since_key; }
 
 void textcolor(int color) {
     char sequence[16];
@@ -294,6 +321,10 @@ bool console_take_key(uint8_t code) {
     }
     return false;
 }
+
+void console_hold_waiting_keys() { held_codes = ring_tail - ring_head; }
+
+void console_release_held_keys() { held_codes = 0; }
 
 void console_offer_script_key() {
     ensure_keyboard();

@@ -25,6 +25,12 @@ int getch_or_mouse(mouse_action* action);
 // Waits up to timeout_ms for a key without taking it, the screen kept up to
 // date; true when one is waiting. A key script's next key is there at once.
 bool console_wait_for_key(int timeout_ms);
+// Waits up to `seconds` for a key typed at the screen without taking it:
+// the pause under a note of KELDAR's own, which the first key ends, that
+// key then acted on. Traced as "sleep N" when it begins; it does not begin
+// with a key already waiting. A key script presses nothing here, as in any
+// pause.
+void console_pause_until_key(unsigned seconds);
 // Non-zero when a key code is waiting. Cheap: it is polled once per plotted
 // step of a drawing.
 int kbhit();
@@ -66,6 +72,13 @@ bool console_take_escape();
 // buffer (a function or cursor key's second code is not one), leaving the
 // others waiting in their order; false when there is none.
 bool console_take_key(uint8_t code);
+// Keeps the codes waiting now out of the sight of kbhit and
+// kbhit_quiet_calls, which then see only what arrives after them, until
+// console_release_held_keys; getch still reads them first. A drawing that
+// leaves keys for the command loop holds them, so that it is not stopped at
+// every step by a key it does not take.
+void console_hold_waiting_keys();
+void console_release_held_keys();
 // For a program that waits for a key without blocking: with nothing in the
 // keyboard buffer, the key script presses its next key if it is due.
 void console_offer_script_key();
@@ -75,6 +88,9 @@ void console_offer_script_key();
 void console_write(const char* bytes, std::size_t count);
 // Formats like vprintf, any length, and writes through console_write.
 int console_vprintf(const char* format, va_list args);
+// The bells written since the program last took a key from the keyboard
+// buffer: three ring before every recoverable error waits for its key.
+int console_bells_since_key();
 
 // Where keys come from besides the window: the key script
 // (platform/keyscript.h), which hands itself over at program start. The

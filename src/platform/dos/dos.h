@@ -34,6 +34,14 @@ std::string shown_name(std::string_view linux_name);
 // Linux name, so that it finds that file again.
 std::string name_from_linux(std::string_view linux_name);
 
+// The folder the names the user gives are taken from when it is not the
+// current one, where the editor keeps its own files: a batch's run works in
+// a scratch folder of its own. A Linux path; empty for the current folder.
+void take_users_names_from(const std::string& folder);
+// A name the user gave, the command line's or one typed, as the program
+// opens it: a relative one is taken from that folder.
+std::string users_name(const std::string& name);
+
 // fopen through name resolution. Modes as in C ("rb+", "wb+", ...). A
 // read-only file is not opened for writing or update (errno EACCES).
 FILE* fopen(const char* name, const char* mode);
@@ -45,6 +53,8 @@ enum class read_only_file { replaced, kept };
 // permissions of a new one (0666 less the umask). With read_only_file::kept
 // a read-only file of that name stays, and the result is nullptr with
 // errno EACCES; nullptr too when the name cannot be made (a directory).
+// A scratch name ("*.$$$") marks the file as this process's, for
+// remove_own_leftovers.
 FILE* create_own_file(const char* name, read_only_file read_only);
 // True when `name` is a regular file (not a link) that is read-only: the
 // file create_own_file keeps with read_only_file::kept.
@@ -63,6 +73,9 @@ int stat(const char* name, file_status* status);
 
 // 0 or -1.
 int unlink(const char* name);
+// The renames, copies and moves below give a file under a scratch name the
+// mark of this process's scratch files, and take it from a file under any
+// other name.
 // As on DOS: fails (-1) when the target exists, 0 on success.
 int rename(const char* from, const char* to);
 // Renames over an existing target in one atomic step; 0 or -1.
@@ -84,7 +97,9 @@ enum class save_result {
 //   may set them, and its extended attributes (ACLs among them); other hard
 //   links of it keep what they had. A new file gets 0666 less the umask.
 // - Where `from` cannot be renamed to the name (another file system), its
-//   bytes are first copied beside the name under a private one.
+//   bytes are first copied beside the name under a private one, a marked
+//   scratch file that remove_own_leftovers finds if the save is cut short.
+// - The saved file carries no mark of ours, whatever its name.
 // A read-only file of the name is refused (EACCES), as is a folder (EISDIR)
 // and, with existing_file::refused, any file there (EEXIST).
 save_result save_file(const char* from, const char* to, existing_file existing);
@@ -98,6 +113,9 @@ int copy_file(const char* from, const char* to);
 // True when both names reach the same file: the same existing file, or the
 // same path for names that do not exist yet.
 bool same_file(const char* a, const char* b);
+// The first of `others` that same_file finds `name` reaches, or -1; `name`
+// is looked up once.
+int same_file_among(const char* name, const std::vector<const char*>& others);
 // Renames a regular file that dos::unlink would delete (not read-only) to a
 // new name, as rename does: keeping what would otherwise go. 0 or -1.
 int move_file(const char* from, const char* to);
@@ -108,6 +126,13 @@ int move_file(const char* from, const char* to);
 // since are there too. 0 or -1.
 int flush_file(const char* name);
 int flush_folder_of(const char* name);
+// For a run whose own files go with its folder (a batch's): from here on
+// nothing is flushed as it is made and every flush succeeds at once, while
+// save_file notes each file it saves, for whoever flushes them and their
+// folders later.
+void defer_flushes();
+// Those files, absolute, each once, in the order of their first save.
+const std::vector<std::string>& deferred_flushes();
 // A second name for an existing regular file (a hard link), so that keeping
 // a file under another name never leaves a moment without the first. Fails
 // (-1) when `to` exists or the file system has no hard links.
@@ -126,7 +151,8 @@ int mkdir(const char* name);
 int remove_folder(const char* name);
 
 // A new file "TMP<n>.$$$" in the current directory, created exclusively,
-// opened "wb+", and deleted by dos::fclose. nullptr when none can be made.
+// marked as this process's, opened "wb+", and deleted by dos::fclose.
+// nullptr when none can be made.
 FILE* tmpfile();
 
 // The lock file of a folder that cannot be locked itself.
@@ -148,14 +174,17 @@ enum class folder_lock {
 // *holder says whose it is ("process 123 on HOST, by its lock file
 // KDLOCK.$$$"); otherwise it is left empty.
 folder_lock lock_current_folder(std::string* holder);
-// Deletes the temporary files that tmpfile leaves in the current folder
-// when a run ends before it could remove them (a kill, a crash): those
-// named "TMP<n>.$$$" that hold what a window saves, a screen area in
-// getimage's layout, and nothing else. Any other file of such a name is the
-// user's and stays; so do copy_file's leftovers, whose contents tell
-// nothing. Only for a process that holds the folder's lock: nobody else can
-// be using them.
-void remove_stale_temporaries();
+// Deletes what runs that ended too early (a kill, a crash) left under the
+// program's scratch names ("*.$$$": the scratch file, the pass file, the
+// windows' "TMP<n>.$$$", the copies' "COPYxxxxxx.$$$"), in the current
+// folder and in its private folders: each file marked as made under that
+// name by a process that is gone, and, where the file system keeps no
+// marks, a window's file that holds a screen area in getimage's layout and
+// nothing else. A copy that a save into another folder left there goes
+// too, once the run that saved is gone. Any other file of such a name is
+// the user's and stays, and so does a live process's. Only for a process
+// that holds the folder's lock.
+void remove_own_leftovers();
 
 // Output to standard output, like printf; BEL bytes count as bells.
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -204,7 +233,8 @@ constexpr int P_WAIT = 0;
 // in nullptr), and waits.
 // Returns its exit status, or -1 with errno set: ENOMEM, ENOENT, ENOEXEC,
 // or whatever else the start failed with. While it waits the display stays
-// responsive; Esc pressed in the window stops the child.
+// responsive; Esc pressed in the window stops the child. A child, of this
+// call or spawn_reporting, is killed when this program ends in any way.
 int spawnlp(int mode, const char* path, const char* arg0, ...);
 // The same with the arguments in a vector. With `error_output` the child's
 // standard error also comes back there (its last 4 KiB), as well as going

@@ -88,7 +88,9 @@ mode_t new_file_mode() {
 int create_copy_temporary(const std::string& directory, std::string* name) {
     std::string pattern = (directory.empty() ? std::string(".") : directory) + "/" + COPY_TEMPORARY;
     int fd = ::mkostemps(pattern.data(), static_cast<int>(TEMPORARY_EXTENSION.size()), O_CLOEXEC);
-    if (fd >= 0) *name = pattern;
+    if (fd < 0) return -1;
+    mark_as_own(fd, pattern);
+    *name = pattern;
     return fd;
 }
 
@@ -121,6 +123,30 @@ int rename_resolved(const std::string& source, const std::string& target) {
         return -1;
     }
     return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : -1;
+}
+
+std::string host_name() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return "?";
+    return name;
+}
+
+std::string lexical_absolute(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) absolute = path;
+    return absolute.lexically_normal().string();
+}
+
+bool flushes_deferred = false;
+std::vector<std::string> unflushed_files;
+
+int flush_descriptor(int fd) {
+    if (flushes_deferred) return 0;
+    int flushed;
+    while ((flushed = ::fsync(fd)) != 0 && errno == EINTR) {
+    }
+    return flushed;
 }
 
 std::string folder_of(const std::string& path) {

@@ -24,13 +24,6 @@ int32_t saturated_size(off_t size) {
                                                       : static_cast<int32_t>(size);
 }
 
-std::string lexical_absolute(const std::string& path) {
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error) absolute = path;
-    return absolute.lexically_normal().string();
-}
-
 }  // namespace
 
 namespace dos {
@@ -51,12 +44,18 @@ int unlink(const char* name) {
     return ::unlink(path.c_str()) == 0 ? 0 : -1;
 }
 
-int rename(const char* from, const char* to) { return rename_resolved(resolve_path(from), resolve_path(to)); }
+int rename(const char* from, const char* to) {
+    const std::string target = resolve_path(to);
+    if (rename_resolved(resolve_path(from), target) != 0) return -1;
+    renamed_to(target);
+    return 0;
+}
 
 int replace_file(const char* from, const char* to) {
     const std::string target = resolve_path(to);
-    if (refused_as_read_only(target)) return -1;
-    return ::rename(resolve_path(from).c_str(), target.c_str()) == 0 ? 0 : -1;
+    if (refused_as_read_only(target) || ::rename(resolve_path(from).c_str(), target.c_str()) != 0) return -1;
+    renamed_to(target);
+    return 0;
 }
 
 int copy_file(const char* from, const char* to) {
@@ -84,32 +83,59 @@ int copy_file(const char* from, const char* to) {
     copied = ::fchmod(out, new_file_mode()) == 0 && copied;
     copied = ::close(out) == 0 && copied;
     ::close(in);
-    if (copied && ::rename(temporary.c_str(), target.c_str()) == 0) return 0;
+    if (copied && ::rename(temporary.c_str(), target.c_str()) == 0) {
+        renamed_to(target);
+        return 0;
+    }
     int error = errno;
     ::unlink(temporary.c_str());
     errno = error;
     return -1;
 }
 
-bool same_file(const char* a, const char* b) {
-    const std::string first = resolve_path(a);
-    const std::string second = resolve_path(b);
-    struct ::stat first_info, second_info;
-    bool first_exists = ::stat(first.c_str(), &first_info) == 0;
-    bool second_exists = ::stat(second.c_str(), &second_info) == 0;
-    if (first_exists && second_exists)
-        return first_info.st_dev == second_info.st_dev && first_info.st_ino == second_info.st_ino;
-    if (first_exists || second_exists) return false;
+namespace {
+
+// Where a name leads, and the file there if there is one.
+struct reached_file {
+    std::string path;
+    bool exists;
+    struct ::stat info;
+};
+
+reached_file reach(const char* name) {
+    reached_file reached{resolve_path(name), false, {}};
+    reached.exists = ::stat(reached.path.c_str(), &reached.info) == 0;
+    return reached;
+}
+
+bool same(const reached_file& first, const reached_file& second) {
+    if (first.exists && second.exists)
+        return first.info.st_dev == second.info.st_dev && first.info.st_ino == second.info.st_ino;
+    if (first.exists || second.exists) return false;
     // Neither exists yet: once one is made, the other name resolves to it
     // if the two differ only in case.
-    return ::strcasecmp(lexical_absolute(first).c_str(), lexical_absolute(second).c_str()) == 0;
+    return ::strcasecmp(lexical_absolute(first.path).c_str(), lexical_absolute(second.path).c_str()) == 0;
+}
+
+}  // namespace
+
+bool same_file(const char* a, const char* b) { return same(reach(a), reach(b)); }
+
+int same_file_among(const char* name, const std::vector<const char*>& others) {
+    const reached_file first = reach(name);
+    for (std::size_t i = 0; i < others.size(); ++i)
+        if (same(first, reach(others[i]))) return static_cast<int>(i);
+    return -1;
 }
 
 int move_file(const char* from, const char* to) {
     const std::string source = resolve_path(from);
     struct ::stat info;
     if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || refused_as_read_only(info)) return -1;
-    return rename_resolved(source, resolve_path(to));
+    const std::string target = resolve_path(to);
+    if (rename_resolved(source, target) != 0) return -1;
+    renamed_to(target);
+    return 0;
 }
 
 int link_file(const char* from, const char* to) {

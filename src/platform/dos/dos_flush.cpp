@@ -13,11 +13,10 @@
 namespace {
 
 int flush_path(const std::string& path, int flags) {
+    if (dos::flushes_deferred) return 0;
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0) return -1;
-    int flushed;
-    while ((flushed = ::fsync(fd)) != 0 && errno == EINTR) {
-    }
+    const int flushed = dos::flush_descriptor(fd);
     const int error = errno;
     ::close(fd);
     errno = error;
@@ -27,6 +26,10 @@ int flush_path(const std::string& path, int flags) {
 }  // namespace
 
 namespace dos {
+
+void defer_flushes() { flushes_deferred = true; }
+
+const std::vector<std::string>& deferred_flushes() { return unflushed_files; }
 
 int flush_file(const char* name) { return flush_path(resolve_path(name), O_RDONLY); }
 
@@ -38,10 +41,13 @@ int write_whole_file(const char* name, const std::string& contents) {
     std::string temporary;
     const int out = create_copy_temporary(folder, &temporary);
     if (out < 0) return -1;
-    bool written =
-        write_all(out, contents.data(), contents.size()) && ::fchmod(out, new_file_mode()) == 0 && ::fsync(out) == 0;
+    bool written = write_all(out, contents.data(), contents.size()) && ::fchmod(out, new_file_mode()) == 0 &&
+                   flush_descriptor(out) == 0;
     written = ::close(out) == 0 && written;
-    if (written && ::rename(temporary.c_str(), target.c_str()) == 0) return flush_path(folder, O_RDONLY | O_DIRECTORY);
+    if (written && ::rename(temporary.c_str(), target.c_str()) == 0) {
+        renamed_to(target);
+        return flush_path(folder, O_RDONLY | O_DIRECTORY);
+    }
     const int error = errno;
     ::unlink(temporary.c_str());
     errno = error;

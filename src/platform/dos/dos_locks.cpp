@@ -30,12 +30,6 @@ int try_flock(int fd) {
     return locked;
 }
 
-std::string host_name() {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) return "?";
-    return name;
-}
-
 // Who a lock file says holds the folder: "process-id host", as its editor
 // wrote it.
 struct lock_holder {
@@ -57,7 +51,7 @@ std::optional<lock_holder> holder_named_in(int lock_file) {
 
 // Gone only when it names a process of this host that no longer runs.
 bool holder_is_gone(const std::optional<lock_holder>& holder) {
-    if (!holder || holder->host != host_name()) return false;
+    if (!holder || holder->host != dos::host_name()) return false;
     return ::kill(static_cast<pid_t>(holder->pid), 0) != 0 && errno == ESRCH;
 }
 
@@ -146,7 +140,7 @@ dos::folder_lock take_lock_file(std::string* holder) {
             // another process namespace, which cannot tell whether our
             // process runs, sees it held.
             try_flock(made);
-            const std::string contents = std::to_string(::getpid()) + " " + host_name() + "\n";
+            const std::string contents = std::to_string(::getpid()) + " " + dos::host_name() + "\n";
             std::error_code error;
             const std::filesystem::path folder = std::filesystem::current_path(error);
             if (error || !dos::write_all(made, contents.data(), contents.size())) {

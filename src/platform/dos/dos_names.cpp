@@ -1,6 +1,7 @@
 // DOS names on a Linux file system. The program's names are code page 437,
 // as the keyboard types them and the screen shows them; Linux names are
 // UTF-8. They are converted here, both ways.
+#include <algorithm>
 #include <map>
 
 #include "names/dos_path.h"
@@ -16,6 +17,8 @@ std::map<std::string, std::string, std::less<>>& spelled_by_linux() {
     static std::map<std::string, std::string, std::less<>> names;
     return names;
 }
+
+std::string users_folder;
 
 }  // namespace
 
@@ -55,6 +58,26 @@ std::string name_from_linux(std::string_view linux_spelling) {
     return name;
 }
 
-std::string resolve_path(const char* dos_name) { return names::resolve_dos_path(linux_name(dos_name ? dos_name : "")); }
+void take_users_names_from(const std::string& folder) { users_folder = folder; }
+
+std::string users_name(const std::string& name) {
+    if (users_folder.empty() || name.empty() || name.front() == '/' || name.front() == '\\') return name;
+    // Joined as Linux names, so that a folder code page 437 cannot spell
+    // still finds its files.
+    return name_from_linux(users_folder + "/" + linux_name(name));
+}
+
+std::string resolve_path(const char* dos_name) {
+    std::string name = linux_name(dos_name ? dos_name : "");
+    // With the user's names taken from a folder of their own, the current
+    // folder is the editor's alone, a scratch folder where it finds each
+    // file under the spelling it gave it: a relative name is looked up as
+    // it is, as no other spelling can be there.
+    if (!users_folder.empty() && !name.empty() && name.front() != '/' && name.front() != '\\') {
+        std::replace(name.begin(), name.end(), '\\', '/');
+        return name;
+    }
+    return names::resolve_dos_path(name);
+}
 
 }  // namespace dos

@@ -1,7 +1,6 @@
 // DOS file services: streams opened and closed, new files of the
 // program's own and temporary ones, each through name resolution.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +20,6 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_attributes.h"
 #include "platform/dos/dos_file_common.h"
-#include "platform/graphics/graphics.h"
 
 namespace {
 
@@ -64,19 +62,18 @@ std::string tmpfile_name(unsigned number) {
     return "TMP" + std::to_string(number) + std::string(dos::TEMPORARY_EXTENSION);
 }
 
-// One of tmpfile's names: "TMP", a number tmpfile hands out, ".$$$".
+}  // namespace
+
+namespace dos {
+
 bool is_tmpfile_name(std::string_view name) {
-    if (!name.ends_with(dos::TEMPORARY_EXTENSION)) return false;
-    name.remove_suffix(dos::TEMPORARY_EXTENSION.size());
+    if (!name.ends_with(TEMPORARY_EXTENSION)) return false;
+    name.remove_suffix(TEMPORARY_EXTENSION.size());
     if (!name.starts_with("TMP") || name.size() < 4 || name.size() > 8 || name[3] == '0') return false;
     const std::string_view number = name.substr(3);
     return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
            std::stoul(std::string(number)) <= LAST_TMPFILE_NUMBER;
 }
-
-}  // namespace
-
-namespace dos {
 
 FILE* fopen(const char* name, const char* mode) {
     const std::string path = resolve_path(name);
@@ -150,6 +147,7 @@ FILE* create_own_file(const char* name, read_only_file read_only) {
     ::unlink(path.c_str());
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
+    mark_as_own(fd, path);
     FILE* stream = ::fdopen(fd, "wb+");
     if (!stream) {
         ::close(fd);
@@ -177,6 +175,7 @@ FILE* tmpfile() {
             if (errno == EEXIST) continue;
             return nullptr;
         }
+        mark_as_own(fd, name);
         FILE* stream = ::fdopen(fd, "wb+");
         if (!stream) {
             ::close(fd);
@@ -188,33 +187,6 @@ FILE* tmpfile() {
     }
     errno = EEXIST;
     return nullptr;
-}
-
-namespace {
-
-// What dos::tmpfile's user, a window, writes: a screen area of getimage's
-// layout, its width and height first, exactly imagesize bytes long.
-bool holds_saved_screen_area(const char* name) {
-    const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct ::stat info;
-    uint8_t header[4];
-    const bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::read(fd, header, sizeof header) == 4;
-    ::close(fd);
-    if (!read) return false;
-    const int width = header[0] | header[1] << 8, height = header[2] | header[3] << 8;
-    if (width < 1 || height < 1 || width > getmaxx() + 1 || height > getmaxy() + 1) return false;
-    return info.st_size == static_cast<off_t>(imagesize(0, 0, width - 1, height - 1));
-}
-
-}  // namespace
-
-void remove_stale_temporaries() {
-    DIR* folder = ::opendir(".");
-    if (!folder) return;
-    while (const dirent* entry = ::readdir(folder))
-        if (is_tmpfile_name(entry->d_name) && holds_saved_screen_area(entry->d_name)) ::unlink(entry->d_name);
-    ::closedir(folder);
 }
 
 }  // namespace dos

@@ -125,10 +125,17 @@ file_identity identity_of(const struct ::stat& info, extended_attributes attribu
     return {info.st_uid, info.st_gid, info.st_mode & 07777, std::move(attributes)};
 }
 
-// The new file has been renamed into `folder`: its entry reaches the disk
-// too. A folder that may not be read cannot be opened to be flushed, and
-// some file systems cannot flush one; then the whole file system is.
-bool flush_folder(const std::string& folder, int new_file) {
+// The new file has been renamed to `target` in `folder`: its entry reaches
+// the disk too. A folder that may not be read cannot be opened to be
+// flushed, and some file systems cannot flush one; then the whole file
+// system is. While flushes are deferred, the file is only noted.
+bool flush_folder(const std::string& target, const std::string& folder, int new_file) {
+    if (dos::flushes_deferred) {
+        const std::string absolute = dos::lexical_absolute(target);
+        if (std::find(dos::unflushed_files.begin(), dos::unflushed_files.end(), absolute) == dos::unflushed_files.end())
+            dos::unflushed_files.push_back(absolute);
+        return true;
+    }
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         const int flushed = ::fsync(fd);
@@ -139,6 +146,14 @@ bool flush_folder(const std::string& folder, int new_file) {
     }
     return ::syncfs(new_file) == 0;
 }
+
+// A save into another folder, noted on the current one while it lasts.
+struct saving_note {
+    explicit saving_note(const std::string& folder) { dos::note_saving_into(folder); }
+    ~saving_note() { dos::forget_saving_into(); }
+    saving_note(const saving_note&) = delete;
+    saving_note& operator=(const saving_note&) = delete;
+};
 
 }  // namespace
 
@@ -165,15 +180,20 @@ save_result save_file(const char* from, const char* to, existing_file existing) 
         kept = identity_of(old_info, attributes_of(-1, target.c_str()));
     }
     // What the file under the name will be: the old one's, or a new file's.
-    auto give_identity = [&kept](int fd) {
+    // A scratch file keeps its mark until it has the name.
+    auto give_identity = [&kept](int fd, const std::string& path) {
         if (kept)
             take_identity(fd, *kept);
         else
             ::fchmod(fd, new_file_mode());
+        mark_as_own(fd, path);
     };
-    // In place of the old file, or where no file may appear in between.
-    auto move_into_place = [&](const std::string& new_file) {
-        return kept ? ::rename(new_file.c_str(), target.c_str()) : rename_resolved(new_file, target);
+    // In place of the old file, or where no file may appear in between; the
+    // user's file then carries no mark of ours.
+    auto move_into_place = [&](const std::string& new_file, int fd) {
+        if ((kept ? ::rename(new_file.c_str(), target.c_str()) : rename_resolved(new_file, target)) != 0) return -1;
+        drop_mark(fd);
+        return 0;
     };
 
     const int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -191,9 +211,9 @@ save_result save_file(const char* from, const char* to, existing_file existing) 
     // alone, and what is kept under that other name stays as it was.
     if (source_info.st_nlink == 1 && on_one_mount(in, folder)) {
         const file_identity own = identity_of(source_info, attributes_of(in, nullptr));
-        give_identity(in);
-        if (::fsync(in) == 0 && move_into_place(source) == 0) {
-            const bool flushed = flush_folder(folder, in);
+        give_identity(in, source);
+        if (flush_descriptor(in) == 0 && move_into_place(source, in) == 0) {
+            const bool flushed = flush_folder(target, folder, in);
             ::close(in);
             return flushed ? save_result::saved : save_result::saved_unflushed;
         }
@@ -207,6 +227,7 @@ save_result save_file(const char* from, const char* to, existing_file existing) 
     }
 
     // Across file systems a copy is made beside the name and renamed over it.
+    const saving_note noted(folder);
     std::string temporary;
     const int out = create_copy_temporary(folder, &temporary);
     if (out < 0) {
@@ -216,8 +237,8 @@ save_result save_file(const char* from, const char* to, existing_file existing) 
     bool copied = copy_within_file_size_limit(in, out, source_info.st_size);
     ::close(in);
     if (copied) {
-        give_identity(out);
-        copied = ::fsync(out) == 0 && move_into_place(temporary) == 0;
+        give_identity(out, temporary);
+        copied = flush_descriptor(out) == 0 && move_into_place(temporary, out) == 0;
     }
     if (!copied) {
         const int error = errno;
@@ -226,7 +247,7 @@ save_result save_file(const char* from, const char* to, existing_file existing) 
         errno = error;
         return save_result::failed;
     }
-    const bool flushed = flush_folder(folder, out);
+    const bool flushed = flush_folder(target, folder, out);
     ::close(out);
     ::unlink(source.c_str());
     return flushed ? save_result::saved : save_result::saved_unflushed;

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -136,42 +136,73 @@ void open_error_pipe(std::string* kept, error_pipe* pipe) {
 // which every shell can redirect to.
 constexpr int REPORT_DESCRIPTOR = 3;
 
+// In the child between fork and exec: only calls that are safe there. It
+// is ended with this program, however this program ends, so that nothing
+// it plays outlives the editor; started with every signal at its default
+// and none blocked, whatever this program ignores (SIGPIPE, SIGXFSZ) or
+// blocks. An exec that fails sends its errno through `failure`.
+[[noreturn]] void become_program(const char* file, char* const* argv, char* const* environment, pid_t parent,
+                                 int error_end, int report_end, int failure) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // This program may have ended before the request was made.
+    if (::getppid() != parent) ::_exit(127);
+    struct sigaction default_action = {};
+    default_action.sa_handler = SIG_DFL;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+        ::sigaction(signal_number, &default_action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (error_end >= 0) ::dup2(error_end, STDERR_FILENO);
+    // dup2 onto itself would keep the close-on-exec flag: cleared instead.
+    if (report_end == REPORT_DESCRIPTOR)
+        ::fcntl(report_end, F_SETFD, 0);
+    else if (report_end >= 0)
+        ::dup2(report_end, REPORT_DESCRIPTOR);
+    ::execve(file, argv, environment);
+    const int error = errno;
+    while (::write(failure, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+}
+
 // `report_end`, when there is one, becomes the child's REPORT_DESCRIPTOR.
+// Returns 0, or the errno of a start that failed (the exec's among them).
 int start_program(const std::string& program, const std::vector<std::string>& args, error_pipe* errors, pid_t* child,
                   char* const* environment = environ, int report_end = -1) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-
-    // The child starts with every signal at its default and none blocked,
-    // whatever this program ignores (SIGPIPE, SIGXFSZ) or blocks.
-    posix_spawnattr_t attributes;
-    if (int error = posix_spawnattr_init(&attributes)) return error;
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
     // A script's interpreter is handed this name: "./" keeps it a path
     // rather than a bare name the interpreter might look up elsewhere.
-    std::string file = program.find('/') == std::string::npos ? "./" + program : program;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (errors->write_end >= 0) posix_spawn_file_actions_adddup2(&actions, errors->write_end, STDERR_FILENO);
-    // A descriptor that is already the one wanted keeps its close-on-exec
-    // flag through a dup2 onto itself, so it is passed on by clearing it.
-    if (report_end == REPORT_DESCRIPTOR)
-        ::fcntl(report_end, F_SETFD, 0);
-    else if (report_end >= 0)
-        posix_spawn_file_actions_adddup2(&actions, report_end, REPORT_DESCRIPTOR);
+    const std::string file = program.find('/') == std::string::npos ? "./" + program : program;
+
+    int failure[2];
+    if (::pipe2(failure, O_CLOEXEC) != 0) return errno;
     std::fflush(stdout);
     std::fflush(stderr);
-    int error = posix_spawn(child, file.c_str(), &actions, &attributes, argv.data(), environment);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const pid_t parent = ::getpid();
+    const pid_t started = ::fork();
+    if (started == 0)
+        become_program(file.c_str(), argv.data(), environment, parent, errors->write_end, report_end, failure[1]);
+    int error = started < 0 ? errno : 0;
+    ::close(failure[1]);
     errors->close_write_end();
+    if (started > 0) {
+        // Nothing arrives once the exec has closed the pipe.
+        int exec_error = 0;
+        ssize_t got;
+        while ((got = ::read(failure[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
+        }
+        if (got == static_cast<ssize_t>(sizeof exec_error)) {
+            error = exec_error;
+            while (::waitpid(started, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        } else {
+            *child = started;
+        }
+    }
+    ::close(failure[0]);
     return error;
 }
 

@@ -29,6 +29,7 @@ constexpr int MAX_Y = SCREEN_HEIGHT - 1;
 
 // The framebuffer under a short name, as every drawing call writes it.
 uint8_t (&screen)[SCREEN_WIDTH * SCREEN_HEIGHT] = framebuffer_pixels;
+void (*text_observer)(const char* text) = nullptr;
 
 bool active = false;
 int last_result = grOk;
@@ -268,6 +269,7 @@ void text_at(int x, int y, const char* text) {
     if (state.justify_vert == CENTER_TEXT) top -= height / 2;
     if (state.justify_vert == BOTTOM_TEXT) top -= height;
     draw_text(left, top, text);
+    if (text_observer) text_observer(text);
     if (trace_enabled())
         trace_line("text %lld %lld %d %s", static_cast<long long>(left), static_cast<long long>(top), state.color,
                    text);
@@ -514,6 +516,8 @@ void outtext(const char* text) {
 }
 
 void outtextxy(int x, int y, const char* text) { text_at(x, y, text); }
+
+void graphics_set_text_observer(void (*observer)(const char* text)) { text_observer = observer; }
 
 int textwidth(const char* text) { return FONT_SIZE * state.text_size * text_length(text); }
 int textheight(const char*) { return FONT_SIZE * state.text_size; }

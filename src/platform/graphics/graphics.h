@@ -115,6 +115,9 @@ void outtext(const char* text);
 void outtextxy(int x, int y, const char* text);
 int textwidth(const char* text);
 int textheight(const char* text);
+// Told of every text outtext and outtextxy draw, as it is drawn, for
+// whoever must know what the screen says. One observer; nullptr for none.
+void graphics_set_text_observer(void (*observer)(const char* text));
 
 unsigned imagesize(int left, int top, int right, int bottom);
 void getimage(int left, int top, int right, int bottom, void* bitmap);

@@ -136,6 +136,27 @@ bool parse_mouse_action(const std::string& name, const mouse_spelling& spelling,
     return right;
 }
 
+// The names a batch fills in.
+constexpr const char* FILE_NAME_TOKENS[] = {"NAME", "STEM"};
+
+bool is_file_name_token(const std::string& name) {
+    return std::find(std::begin(FILE_NAME_TOKENS), std::end(FILE_NAME_TOKENS), name) != std::end(FILE_NAME_TOKENS);
+}
+
+// The script's spelling of the keys that type `codes`: printable ASCII as
+// itself, the braces and every other code as {#N}.
+std::string spelled_keys(const std::string& codes) {
+    std::string keys;
+    for (const char code : codes) {
+        const auto byte = static_cast<unsigned char>(code);
+        if (byte >= ' ' && byte < 0x7f && byte != '{' && byte != '}')
+            keys += code;
+        else
+            keys += "{#" + std::to_string(byte) + "}";
+    }
+    return keys;
+}
+
 // The longest {WAIT}: an hour.
 constexpr int LONGEST_WAIT_MS = 3'600'000;
 
@@ -144,6 +165,7 @@ std::vector<script_step> environment_script(const char* text);
 
 std::vector<script_step> script;
 std::size_t next_step = 0;
+void (*watch_keys)(const script_step* next) = nullptr;
 bool installed = false;
 // When the {WAIT} the script has reached is over; none before it is reached.
 std::optional<std::chrono::steady_clock::time_point> wait_over;
@@ -242,6 +264,7 @@ bool parse_key_script(const std::string& text, std::vector<script_step>* steps, 
         } else {
             std::vector<uint8_t> codes;
             if (!brace_codes(name, &codes)) {
+                if (is_file_name_token(name)) return fail("has {" + name + "}, which only a batch (--batch) fills in");
                 if (!name.empty() && name[0] == '#')
                     return fail("has {" + name + "}, but a code is a number from 0 to 255");
                 return fail("names an unknown key {" + name + "}");
@@ -251,6 +274,28 @@ bool parse_key_script(const std::string& text, std::vector<script_step>* steps, 
     }
     if (with_previous) return fail("has {~} without a key after it");
     return true;
+}
+
+std::string with_file_names(const std::string& text, const std::string& name, const std::string& stem) {
+    std::string spelled;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t open = text.find('{', at);
+        const std::size_t close = open == std::string::npos ? open : text.find('}', open + 1);
+        if (close == std::string::npos) {
+            spelled += text.substr(at);
+            break;
+        }
+        spelled += text.substr(at, open - at);
+        const std::string brace = text.substr(open + 1, close - open - 1);
+        if (brace == "NAME")
+            spelled += spelled_keys(name);
+        else if (brace == "STEM")
+            spelled += spelled_keys(stem);
+        else
+            spelled += text.substr(open, close + 1 - open);
+        at = close + 1;
+    }
+    return spelled;
 }
 
 void keyscript_install(const std::vector<script_step>& steps) {
@@ -273,6 +318,8 @@ void keyscript_uninstall() {
 
 bool keyscript_active() { return installed; }
 
+void keyscript_set_watch(void (*watch)(const script_step* next)) { watch_keys = watch; }
+
 bool keyscript_press_due() {
     while (next_step < script.size()) {
         const script_step& step = script[next_step];
@@ -290,6 +337,7 @@ bool keyscript_press_due() {
             ++next_step;
             continue;
         }
+        if (watch_keys) watch_keys(&step);
         press(script[next_step++]);
         press_companions();
         return true;
@@ -333,7 +381,10 @@ void start_from_environment() {
     keyscript_install(environment_script(text));
 }
 
-void run_out() { keldar_fatal(3, "the key script has run out"); }
+void run_out() {
+    if (watch_keys) watch_keys(nullptr);
+    keldar_fatal(3, "the key script has run out");
+}
 
 // The console asks the script for keys from program start on.
 const console_key_source script_source = {start_from_environment, keyscript_active, keyscript_press_next,

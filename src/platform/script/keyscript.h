@@ -18,6 +18,10 @@
 // The script is UTF-8: a character beyond ASCII is the key of its
 // code-page-437 code ("é" is 130); one that code page lacks, or bytes that
 // are not UTF-8, make the script malformed. Brace names are upper case.
+//
+// A batch (keldar --batch) fills in {NAME}, the keys of the file's name as
+// the screen shows it, and {STEM}, the same without its extension, before
+// the script is run: anywhere else they make it malformed.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +42,11 @@ struct script_step {
 // Parses a script; false with a message for a malformed one.
 bool parse_key_script(const std::string& text, std::vector<script_step>* steps, std::string* error);
 
+// `text` with {NAME} and {STEM} spelled out as the keys that type `name`
+// and `stem`, which are code page 437. Braces the parser would take
+// otherwise stay as they are.
+std::string with_file_names(const std::string& text, const std::string& name, const std::string& stem);
+
 // Installs a script as the keyboard (used by the console when KELDAR_KEYS is
 // set, and by tests).
 void keyscript_install(const std::vector<script_step>& steps);
@@ -52,6 +61,11 @@ bool keyscript_press_next();
 // player runs): presses the next key only once a wait before it is over,
 // and returns at once, true when it pressed one.
 bool keyscript_press_due();
+
+// Told before the script presses each key or mouse action, with its step,
+// and with nullptr once the program waits for a key after the last, before
+// the run ends; it may end the run itself. One watch; nullptr for none.
+void keyscript_set_watch(void (*watch)(const script_step* next));
 
 // The script of KELDAR_KEYS is installed at the keyboard's first use
 // (console.h); the program waiting for a key after its last ends the run

@@ -1,6 +1,9 @@
 // The window backend, a module of its own: the program loads it when a
 // window is opened and reaches it through the display seam alone.
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <clocale>
@@ -240,6 +243,29 @@ void offer_visible_drivers_only() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, visible.c_str());
 }
 
+// An event SDL sends to its window from a connection of its own can reach
+// the server after the window has closed; Xlib's default answer to that
+// BadWindow is to end the process, before the editor has finished its Q.
+// That one error is harmless and let pass; every other goes on to SDL's.
+using x_error_handler = int (*)(Display*, XErrorEvent*);
+x_error_handler earlier_x_error_handler = nullptr;
+
+int pass_event_to_closed_window(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+    return earlier_x_error_handler ? earlier_x_error_handler(display, error) : 0;
+}
+
+void let_events_to_a_closed_window_pass() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    // The library SDL loaded, if it is the one it uses.
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    if (auto set_handler = reinterpret_cast<x_error_handler (*)(x_error_handler)>(dlsym(x11, "XSetErrorHandler")))
+        earlier_x_error_handler = set_handler(pass_event_to_closed_window);
+    dlclose(x11);
+}
+
 bool sdl_open(std::string* reason) {
     // The console has its own SIGINT, SIGTERM and SIGHUP handling, and an
     // editor left idle should not keep the screen saver away.
@@ -250,6 +276,7 @@ bool sdl_open(std::string* reason) {
         *reason = SDL_GetError();
         return false;
     }
+    let_events_to_a_closed_window_pass();
     aspect = picture_aspect_from(std::getenv("KELDAR_ASPECT"));
     picture_size size = picture_unit(aspect);
     SDL_Rect usable;
