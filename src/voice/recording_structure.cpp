@@ -17,9 +17,6 @@ voc::voice_structure structure;
 // Until the first recording is set, a file left by an editor that died may
 // stand beside the working copy.
 bool disk_unknown = true;
-// STRUCTURE_FILE holds the structure, on the disk: a copy kept is a second
-// name for it.
-bool on_disk = false;
 
 std::string opened_name;
 opened_file opened;
@@ -191,11 +188,10 @@ void set_recording_structure(voc::voice_structure changed) {
     structure = std::move(changed);
     if (unchanged) return;
     disk_unknown = false;
-    on_disk = put_on_disk(STRUCTURE_FILE, structure) && !structure.empty();
+    put_on_disk(STRUCTURE_FILE, structure);
 }
 
 void remove_structure_file() {
-    on_disk = false;
     if (ours_or_absent(STRUCTURE_FILE)) dos::unlink(STRUCTURE_FILE);
 }
 
@@ -211,13 +207,6 @@ std::string structure_file_of(const std::string& voice_path) {
     const std::size_t dot = voice_path.find_last_of('.');
     const bool has_extension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
     return (has_extension ? voice_path.substr(0, dot) : voice_path) + ".STR";
-}
-
-bool keep_structure_beside(const std::string& kept_path) {
-    if (structure.empty()) return true;
-    // The next change writes its own under a new name: this one stays.
-    if (on_disk && dos::link_file(STRUCTURE_FILE, structure_file_of(kept_path).c_str()) == 0) return true;
-    return put_on_disk(structure_file_of(kept_path), structure);
 }
 
 voc::voice_structure structure_kept_beside(const std::string& kept_path) {

@@ -45,18 +45,15 @@ const opened_file* recording_opened_file();
 // same name with the extension ".STR".
 std::string structure_file_of(const std::string& voice_path);
 
-// The undo history's side. The structure shown now kept beside the working
-// copy the history keeps as `kept_path`; false when it could not be. The
-// structure kept beside `kept_path` made the recording's again, as that file
-// becomes the working copy (none when nothing is kept beside it). The one
-// kept beside `kept_path` removed, with the file it belonged to.
-bool keep_structure_beside(const std::string& kept_path);
+// The undo history's side, where it keeps working copies (keep_file_as in
+// voice/private_folder.h) and brings them back. What is kept beside the
+// voice file `from` (the working copy's is its structure on the disk) kept
+// beside `to` too: by a second name, or a copy; false when there was some
+// and it could not be. The structure kept beside `kept_path` made the
+// recording's again as that file becomes the working copy, none when
+// nothing whole is kept there; read alone, and left there; removed, with
+// the file it belonged to.
+bool keep_structure_file(const std::string& from, const std::string& to);
 void bring_back_structure_beside(const std::string& kept_path);
-// What is kept beside `kept_path`, read and left there; none when nothing
-// whole is.
 voc::voice_structure structure_kept_beside(const std::string& kept_path);
 void drop_structure_beside(const std::string& kept_path);
-// What is kept beside the voice file `from`, whoever wrote it (an editor
-// that died), kept beside `to` too: by a second name, or a copy. False when
-// there was some and it could not be.
-bool keep_structure_file(const std::string& from, const std::string& to);

@@ -35,7 +35,7 @@ TEST_F(RecordingStructure, IsOnTheDiskWhileThereIsAnyAndComesBackWithAKeptCopy) 
     EXPECT_TRUE(fs::exists(dir / "KDSUB.STR"));
 
     fs::create_directory(dir / "KEPT");
-    ASSERT_TRUE(keep_structure_beside("KEPT/3.VOC"));
+    ASSERT_TRUE(keep_structure_file("KDSUB.VOC", "KEPT/3.VOC"));
     EXPECT_TRUE(fs::exists(dir / "KEPT" / "3.STR"));
 
     // A change that leaves nothing: the file goes with it.
@@ -43,7 +43,7 @@ TEST_F(RecordingStructure, IsOnTheDiskWhileThereIsAnyAndComesBackWithAKeptCopy) 
     EXPECT_TRUE(recording_structure().empty());
     EXPECT_FALSE(fs::exists(dir / "KDSUB.STR"));
     // Nothing to keep beside the next copy.
-    ASSERT_TRUE(keep_structure_beside("KEPT/4.VOC"));
+    ASSERT_TRUE(keep_structure_file("KDSUB.VOC", "KEPT/4.VOC"));
     EXPECT_FALSE(fs::exists(dir / "KEPT" / "4.STR"));
 
     bring_back_structure_beside("KEPT/3.VOC");
@@ -78,7 +78,7 @@ TEST_F(RecordingStructure, AFileOfTheNameThatIsNotTheEditorsStays) {
 
 TEST_F(RecordingStructure, AFileCutShortOrGrownBringsBackNothing) {
     set_recording_structure(everything);
-    ASSERT_TRUE(keep_structure_beside("WHOLE.VOC"));
+    ASSERT_TRUE(keep_structure_file("KDSUB.VOC", "WHOLE.VOC"));
     const bytes whole = read_bytes(dir / "WHOLE.STR");
     for (size_t size : {size_t{0}, size_t{10}, whole.size() / 2, whole.size() - 1, whole.size() + 1}) {
         SCOPED_TRACE(size);
