@@ -216,7 +216,20 @@ voc::voice_structure structure_kept_beside(const std::string& kept_path) {
 }
 
 void bring_back_structure_beside(const std::string& kept_path) {
-    set_recording_structure(structure_kept_beside(kept_path));
+    voc::voice_structure kept = structure_kept_beside(kept_path);
+    const voc::voice_structure read = kept;
+    if (!kept.empty()) voc::clamp_structure(kept, static_cast<uint64_t>(samples_of_working_copy()));
+    // Whole and as it is, the file itself takes the name, as the working
+    // copy kept beside it does: it was on the disk before it was kept.
+    const std::string path = structure_file_of(kept_path);
+    if (!kept.empty() && kept == read && ours_or_absent(STRUCTURE_FILE) &&
+        dos::replace_file(path.c_str(), STRUCTURE_FILE) == 0) {
+        dos::flush_folder_of(STRUCTURE_FILE);
+        structure = std::move(kept);
+        disk_unknown = false;
+        return;
+    }
+    set_recording_structure(std::move(kept));
     drop_structure_beside(kept_path);
 }
 
@@ -224,7 +237,9 @@ bool keep_structure_file(const std::string& from, const std::string& to) {
     const std::string kept = structure_file_of(from), copy = structure_file_of(to);
     dos::file_status status;
     if (dos::stat(kept.c_str(), &status) != 0 || !ours_or_absent(kept)) return true;
-    return dos::link_file(kept.c_str(), copy.c_str()) == 0 || dos::copy_file(kept.c_str(), copy.c_str()) == 0;
+    if (dos::link_file(kept.c_str(), copy.c_str()) == 0) return true;
+    // A copy goes on the disk, as the file it copies was.
+    return dos::copy_file(kept.c_str(), copy.c_str()) == 0 && dos::flush_file(copy.c_str()) == 0;
 }
 
 void drop_structure_beside(const std::string& kept_path) {
