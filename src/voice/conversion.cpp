@@ -319,6 +319,14 @@ converted_file convert_voice_file(voc::byte_source& content, const std::string& 
     return result;
 }
 
+namespace {
+
+// What fits the question before a save with a name such as WATER.VOC:
+// "NAME holds ...: save it as 8-bit mono (Y/N)" on the status line.
+constexpr std::size_t MOST_LOST_TEXT = STATUS_COLUMNS - 9 - 36;
+
+}  // namespace
+
 std::string lost_from_blocks(voc::byte_source& content) {
     if (voice_layout(content) != file_layout::converted) return "";
     struct no_sink final : voc::sound_sink {
@@ -341,7 +349,10 @@ std::string lost_from_blocks(voc::byte_source& content) {
     const std::vector<std::string> loops = dropped_items(read.structure.dropped, true);
     lost.insert(lost.end(), loops.begin(), loops.end());
     if (lost.empty()) return "";
-    return listed(lost) + " in " + blocks_text(summary);
+    const std::string blocks = " in " + blocks_text(summary);
+    for (const std::string& said : {listed(lost), lost.front() + " and more", std::string("more than 8-bit mono")})
+        if (said.size() + blocks.size() <= MOST_LOST_TEXT) return said + blocks;
+    return "more" + blocks;
 }
 
 std::string lost_from_blocks(const char* name) {

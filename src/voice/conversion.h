@@ -41,7 +41,8 @@ bool is_converted_layout(std::span<const uint8_t> file);
 // write back, named as a question before a save over it says it: its
 // formats when any is other than 8-bit mono, its rates when they differ,
 // the loops and repeat blocks left out, and its blocks ("16-bit stereo in 3
-// blocks"); empty for a file that loses nothing, or is no such file.
+// blocks"), in fewer words until it leaves the question room for a name
+// such as WATER.VOC; empty for a file that loses nothing, or is no such file.
 std::string lost_from_blocks(voc::byte_source& content);
 std::string lost_from_blocks(const char* name);
 

@@ -33,6 +33,10 @@ TEST(SaveStructure, SavingOverAVoiceFileOfRicherBlocksSaysWhatIsLost) {
         {"a loop in a loop",
          voc_file().repeat(1).sound(166, a).repeat(2).sound(166, b).repeat_end().repeat_end().end(),
          "OVER.VOC holds 1 inner loop in 6 blocks: save it as 8-bit mono (Y/N)"},
+        // Too much for the status line: fewer words.
+        {"three formats at two rates",
+         voc_file().sound(166, a).typed_sound(22050, 16, 2, 4, le16_bytes({1000, -1000})).sound(131, b).end(),
+         "OVER.VOC holds more than 8-bit mono in 3 blocks: save it as 8-bit mono (Y/N)"},
         // What the recording writes back in full, or a file of one block.
         {"a loop of 8-bit mono", voc_file().sound(166, a).repeat(3).sound(166, b).repeat_end().end(),
          "That file already exists. Continue to save (Y/N)"},
