@@ -60,7 +60,7 @@ struct sound_read_result {
     // WAV's smpl chunk, an AIFF's sustain loop), its play count as a Repeat
     // block's (sampler_repeat_count), and the cue points as markers, each
     // marker's value the cue's number held to 16 bits, in the order of their
-    // positions. The library reads no cue chunk of more than about 2,700.
+    // positions. The library reads no cue chunk of more than 2,500.
     voc::voice_structure structure;
 };
 
