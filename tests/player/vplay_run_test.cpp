@@ -170,6 +170,16 @@ TEST(VplayRun, PlaysALoopAsOftenAsItsRepeatBlockSays) {
     }
 }
 
+// The frames the disk device has taken in `dir` from its first sound on:
+// it may take silence before the sound starts.
+std::size_t frames_of_sound(const fs::path& dir) {
+    if (!fs::exists(dir / "device.raw")) return 0;
+    const std::string played = read_text(dir / "device.raw");
+    std::size_t at = 0;
+    while (at + 1 < played.size() && played[at] == 0 && played[at + 1] == 0) at += 2;
+    return (played.size() - at) / 2;
+}
+
 // An endless loop plays until the player is stopped, the position going
 // back to the loop's start each time round and never on past its end.
 TEST(VplayRun, PlaysAnEndlessLoopUntilSigterm) {
@@ -179,17 +189,8 @@ TEST(VplayRun, PlaysAnEndlessLoopUntilSigterm) {
     write_bytes(dir / "SOUND.VOC",
                 voc_file().sound(131, {0xff}).repeat(0xffff).sound(131, body).repeat_end().sound(131, {0}).end());
     child_process player(reporting_vplay(dir, {"/Q", "SOUND.VOC"}));
-    // The device may take silence before the sound starts: frames are
-    // counted from its first sample that is not.
-    const auto frames_of_sound = [&] {
-        if (!fs::exists(dir / "device.raw")) return std::size_t{0};
-        const std::string played = read_text(dir / "device.raw");
-        std::size_t at = 0;
-        while (at + 1 < played.size() && played[at] == 0 && played[at + 1] == 0) at += 2;
-        return (played.size() - at) / 2;
-    };
     // Until the stretch has been round ten times.
-    for (int tries = 0; tries < 6000 && frames_of_sound() < 1 + 10 * body.size() && player.running(); ++tries)
+    for (int tries = 0; tries < 6000 && frames_of_sound(dir.path()) < 1 + 10 * body.size() && player.running(); ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(player.running());
     ::kill(player.pid(), SIGTERM);
@@ -229,8 +230,7 @@ TEST(VplayRun, PlaysAStretchOverAndOverWithRepeatUntilSigterm) {
                                        .sound(131, {0})
                                        .end());
     child_process player(reporting_vplay(dir, {"/Q", "--from=2", "--samples=400", "--repeat", "SOUND.VOC"}));
-    const auto device_frames = [&] { return fs::exists(dir / "device.raw") ? fs::file_size(dir / "device.raw") / 2 : 0; };
-    for (int tries = 0; tries < 6000 && device_frames() < 10 * body.size() && player.running(); ++tries)
+    for (int tries = 0; tries < 6000 && frames_of_sound(dir.path()) < 10 * body.size() && player.running(); ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(player.running());
     ::kill(player.pid(), SIGTERM);

@@ -204,8 +204,9 @@ TEST(Signals, EndTheProgramCleanlyWhileItDrawsReversesOrWaits) {
         {SIGTERM, moment::playing},           {SIGINT, moment::playing},           {SIGHUP, moment::playing},
     };
     // The moment is caught by watching from outside, which a busy machine
-    // can miss; a few runs catch it.
-    constexpr int RUNS = 5;
+    // can miss (two suites side by side missed the drawing five times in a
+    // row); a few runs catch it, and only a miss costs more.
+    constexpr int RUNS = 12;
     const bytes& input = long_recording();
     for (const signal_case& c : cases) {
         SCOPED_TRACE(name_of(c));
