@@ -244,9 +244,11 @@ void offer_visible_drivers_only() {
 }
 
 // An event SDL sends to its window from a connection of its own can reach
-// the server after the window has closed; Xlib's default answer to that
-// BadWindow is to end the process, before the editor has finished its Q.
-// That one error is harmless and let pass; every other goes on to SDL's.
+// the server after the window has closed, and its BadWindow is read as SDL
+// closes that connection; Xlib's default answer is to end the process,
+// before the editor has finished its Q. That one error is harmless and let
+// pass; every other goes on to the handler before. Set before SDL starts,
+// so that the handler SDL puts back as it quits is this one.
 using x_error_handler = int (*)(Display*, XErrorEvent*);
 x_error_handler earlier_x_error_handler = nullptr;
 
@@ -256,9 +258,7 @@ int pass_event_to_closed_window(Display* display, XErrorEvent* error) {
 }
 
 void let_events_to_a_closed_window_pass() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) return;
-    // The library SDL loaded, if it is the one it uses.
+    // The library SDL is linked with, where it is.
     void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (!x11) return;
     if (auto set_handler = reinterpret_cast<x_error_handler (*)(x_error_handler)>(dlsym(x11, "XSetErrorHandler")))
@@ -272,11 +272,11 @@ bool sdl_open(std::string* reason) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     offer_visible_drivers_only();
+    if (!earlier_x_error_handler) let_events_to_a_closed_window_pass();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         *reason = SDL_GetError();
         return false;
     }
-    let_events_to_a_closed_window_pass();
     aspect = picture_aspect_from(std::getenv("KELDAR_ASPECT"));
     picture_size size = picture_unit(aspect);
     SDL_Rect usable;
