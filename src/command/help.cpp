@@ -66,15 +66,10 @@ constexpr help_line more_key_lines[] = {
     {"/D", "dither sound of more than 8 bits as it becomes 8-bit"},
 };
 
-// The window fills the screen above the status line; each line is 12
-// pixels below the one before, and the last row of the client area holds
-// the prompt.
-constexpr int MORE_KEYS_TOP = 40;
-constexpr int MORE_KEYS_BOTTOM = 330;
-constexpr int LINE_HEIGHT = 12;
-constexpr int FIRST_LINE_Y = 10;
-constexpr int PROMPT_Y = 258;
-constexpr std::size_t LINES_PER_PAGE = (PROMPT_Y - FIRST_LINE_Y - 4) / LINE_HEIGHT;
+using paged_window::FIRST_LINE_Y;
+using paged_window::LINE_HEIGHT;
+using paged_window::LINES_PER_PAGE;
+using paged_window::PROMPT_Y;
 // Keys start at the left margin, descriptions 16 characters further on.
 constexpr int KEY_X = 10;
 constexpr int DOES_X = KEY_X + 16 * 8;
@@ -116,7 +111,8 @@ std::span<const help_line> more_keys() { return more_key_lines; }
 void show_more_keys() { show_key_list(more_keys()); }
 
 void show_key_list(std::span<const help_line> lines) {
-    grwindow win = create_grwindow(framed_window("MORE KEYS", 10, MORE_KEYS_TOP, 620, MORE_KEYS_BOTTOM, WHITE, GREEN));
+    grwindow win =
+        create_grwindow(framed_window("MORE KEYS", 10, paged_window::TOP, 620, paged_window::BOTTOM, WHITE, GREEN));
     if (window_not_opened(win)) return;
 
     for (std::size_t first = 0; first < lines.size(); first += LINES_PER_PAGE) {

@@ -22,14 +22,10 @@
 
 namespace {
 
-// As F2's window: the screen above the status line, a line every 12
-// pixels, the prompt on the last row.
-constexpr int INFO_TOP = 40;
-constexpr int INFO_BOTTOM = 330;
-constexpr int LINE_HEIGHT = 12;
-constexpr int FIRST_LINE_Y = 10;
-constexpr int PROMPT_Y = 258;
-constexpr std::size_t LINES_PER_PAGE = (PROMPT_Y - FIRST_LINE_Y - 4) / LINE_HEIGHT;
+using paged_window::FIRST_LINE_Y;
+using paged_window::LINE_HEIGHT;
+using paged_window::LINES_PER_PAGE;
+using paged_window::PROMPT_Y;
 constexpr int LABEL_X = 10;
 constexpr std::size_t LABEL_COLUMNS = 11;
 constexpr int TEXT_X = LABEL_X + static_cast<int>(LABEL_COLUMNS) * 8;
@@ -173,7 +169,8 @@ info_key read_info_key(std::size_t& page, std::size_t pages) {
 }  // namespace
 
 void show_info() {
-    grwindow window = create_grwindow(framed_window("INFO", 10, INFO_TOP, 620, INFO_BOTTOM, WHITE, LIGHTGRAY));
+    grwindow window =
+        create_grwindow(framed_window("INFO", 10, paged_window::TOP, 620, paged_window::BOTTOM, WHITE, LIGHTGRAY));
     if (window_not_opened(window)) return;
     const opened_file* opened = recording_opened_file();
     const voc::voice_structure& structure = recording_structure();

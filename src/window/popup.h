@@ -5,6 +5,17 @@
 
 #include "window/grwindow.h"
 
+// A paged window of lines, as F2's and INFO: the screen above the status
+// line, a line every 12 pixels, the prompt on the client area's last row.
+namespace paged_window {
+constexpr int16_t TOP = 40;
+constexpr int16_t BOTTOM = 330;
+constexpr int LINE_HEIGHT = 12;
+constexpr int FIRST_LINE_Y = 10;
+constexpr int PROMPT_Y = 258;
+constexpr std::size_t LINES_PER_PAGE = (PROMPT_Y - FIRST_LINE_Y - 4) / LINE_HEIGHT;
+}  // namespace paged_window
+
 // The record of a window as every window of the editor has it: outlined
 // boxes in white, a red title bar, a solid body in fill_color, text in
 // text_color. The rest is filled in when it is opened.

@@ -180,6 +180,25 @@ std::size_t frames_of_sound(const fs::path& dir) {
     return (played.size() - at) / 2;
 }
 
+// The player started in `dir` with `args`, stopped with SIGTERM once the
+// device has taken `frames` frames of sound: the samples it took from its
+// first sound on.
+std::vector<int16_t> sound_until_sigterm(const temp_dir& dir, const std::vector<std::string>& args, std::size_t frames) {
+    child_process player(reporting_vplay(dir, args));
+    for (int tries = 0; tries < 6000 && frames_of_sound(dir.path()) < frames && player.running(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(player.running());
+    ::kill(player.pid(), SIGTERM);
+    EXPECT_EQ(player.wait(60).signal, SIGTERM);
+
+    const std::string content = read_text(dir / "device.raw");
+    std::vector<int16_t> samples(content.size() / 2);
+    std::copy(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(2 * samples.size()),
+              reinterpret_cast<char*>(samples.data()));
+    const auto first = std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
+    return {first, samples.end()};
+}
+
 // An endless loop plays until the player is stopped, the position going
 // back to the loop's start each time round and never on past its end.
 TEST(VplayRun, PlaysAnEndlessLoopUntilSigterm) {
@@ -188,25 +207,13 @@ TEST(VplayRun, PlaysAnEndlessLoopUntilSigterm) {
     temp_dir dir;
     write_bytes(dir / "SOUND.VOC",
                 voc_file().sound(131, {0xff}).repeat(0xffff).sound(131, body).repeat_end().sound(131, {0}).end());
-    child_process player(reporting_vplay(dir, {"/Q", "SOUND.VOC"}));
     // Until the stretch has been round ten times.
-    for (int tries = 0; tries < 6000 && frames_of_sound(dir.path()) < 1 + 10 * body.size() && player.running(); ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(player.running());
-    ::kill(player.pid(), SIGTERM);
-    const child_result run = player.wait(60);
-    EXPECT_EQ(run.signal, SIGTERM);
-
-    const std::string content = read_text(dir / "device.raw");
-    std::vector<int16_t> samples(content.size() / 2);
-    std::copy(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(2 * samples.size()),
-              reinterpret_cast<char*>(samples.data()));
-    const auto first = std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
-    ASSERT_GE(samples.end() - first, static_cast<std::ptrdiff_t>(1 + 10 * body.size()));
-    EXPECT_EQ(*first, 32512);
+    const std::vector<int16_t> sound = sound_until_sigterm(dir, {"/Q", "SOUND.VOC"}, 1 + 10 * body.size());
+    ASSERT_GE(sound.size(), 1 + 10 * body.size());
+    EXPECT_EQ(sound[0], 32512);
     bool looped = true;
-    for (auto at = first + 1; at != samples.end(); ++at)
-        looped = looped && *at == (body[static_cast<std::size_t>(at - first - 1) % body.size()] - 128) * 256;
+    for (std::size_t at = 1; at < sound.size(); ++at)
+        looped = looped && sound[at] == (body[(at - 1) % body.size()] - 128) * 256;
     EXPECT_TRUE(looped) << "the device got more than the loop";
     const std::vector<uint64_t> positions = reported_positions(dir);
     int times_round = 0;
@@ -229,23 +236,12 @@ TEST(VplayRun, PlaysAStretchOverAndOverWithRepeatUntilSigterm) {
                                        .repeat_end()
                                        .sound(131, {0})
                                        .end());
-    child_process player(reporting_vplay(dir, {"/Q", "--from=2", "--samples=400", "--repeat", "SOUND.VOC"}));
-    for (int tries = 0; tries < 6000 && frames_of_sound(dir.path()) < 10 * body.size() && player.running(); ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(player.running());
-    ::kill(player.pid(), SIGTERM);
-    const child_result run = player.wait(60);
-    EXPECT_EQ(run.signal, SIGTERM);
-
-    const std::string content = read_text(dir / "device.raw");
-    std::vector<int16_t> samples(content.size() / 2);
-    std::copy(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(2 * samples.size()),
-              reinterpret_cast<char*>(samples.data()));
-    const auto first = std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
-    ASSERT_GE(samples.end() - first, static_cast<std::ptrdiff_t>(10 * body.size()));
+    const std::vector<int16_t> sound =
+        sound_until_sigterm(dir, {"/Q", "--from=2", "--samples=400", "--repeat", "SOUND.VOC"}, 10 * body.size());
+    ASSERT_GE(sound.size(), 10 * body.size());
     bool repeated = true;
-    for (auto at = first; at != samples.end(); ++at)
-        repeated = repeated && *at == (body[static_cast<std::size_t>(at - first) % body.size()] - 128) * 256;
+    for (std::size_t at = 0; at < sound.size(); ++at)
+        repeated = repeated && sound[at] == (body[at % body.size()] - 128) * 256;
     EXPECT_TRUE(repeated) << "the device got more than the stretch";
     const std::vector<uint64_t> positions = reported_positions(dir);
     int times_round = 0;
